@@ -1,0 +1,146 @@
+// The event and restart driver.
+//
+// Every frame between the setjmp below and a model's errorTrap is plain data:
+// the jump skips no destructor. Everything read after the jump is static.
+#include "event_driver.h"
+
+#include <csetjmp>
+
+#include "anticipation.h"
+#include "block_state.h"
+#include "console.h"
+#include "model_binding.h"
+#include "nonlinear_solver.h"
+#include "table_lifecycle.h"
+
+namespace {
+
+void clearEvaluatedMarks()
+{
+    int* marks = kxModelBinding.relationMark;
+    for (int i = 1; i <= driverSizes.numRelations; ++i) marks[i] = 0;
+}
+
+// After an event: unevaluated relations drop their hysteresis pair (their
+// crossings become 0.1), evaluated ones drop a pending change.
+void tidyRelations(double* crossings)
+{
+    int* result = kxModelBinding.relationResult;
+    const int* marks = kxModelBinding.relationMark;
+    for (int i = 1; i <= driverSizes.numRelations; ++i) {
+        if (!marks[i]) {
+            if (result[i] & RelationHysteresis) {
+                crossings[2 * (i - 1)] = 0.1;
+                crossings[2 * (i - 1) + 1] = 0.1;
+            }
+            result[i] &= RelationValue;
+        } else {
+            result[i] &= RelationValue | RelationHysteresis;
+        }
+    }
+}
+
+void setUpInitialCall(double* crossings)
+{
+    const ModelBinding& model = kxModelBinding;
+    if (model.historyTime0) *model.historyTime0 = -1e33;
+    if (model.historyTime1) *model.historyTime1 = -1e33;
+    startTime = currentTime;
+    firstPass = 1;
+    logFlags = 0;
+    maxEventIterations = 25;
+    eventEpsilon = 1e-10;
+    nonlinearTolerance = 1e-5;
+    nlSolverInitConstants();
+    for (int s = 0; s < model.systemCapacity; ++s) {
+        model.nlResidualCounts[s] = 0;
+        model.nlJacobianCounts[s] = 0;
+    }
+    model.getModelSizesForDriver(&driverSizes);
+    for (int k = 0; k < 2 * driverSizes.numRelations; ++k) crossings[k] = 1.0;
+    for (int k = 0; k < model.numDiscrete; ++k) model.preValues[k] = 0.0;
+}
+
+}  // namespace
+
+int eventDriver(int* demandLevel, int* levelDone, double* time, double* states, double* spare5,
+                double* inputs, double* parameters, double* spare8, double* spare9,
+                double* derivatives, double* outputs, double* auxiliaries, double* crossings,
+                double* userArea, double* spare15, double* spare16, int* errorCode)
+{
+    if (setjmp(errorJumpBuffer) != 0) {
+        errorHandlerArmed = 0;
+        *errorCode = ErrorFailed;
+        return 0;
+    }
+    errorHandlerArmed = 1;
+
+    currentTime = *time;
+    initialCall = *demandLevel == DemandInitial;
+    solverNeedsReset = 0;
+    if (initialCall || (*demandLevel >= 1 && *levelDone <= 0 && currentTime == startTime))
+        ++startTimeCallCount;
+    parameterPhase = startTimeCallCount != lastStartTimeCallCount;
+    lastStartTimeCallCount = startTimeCallCount;
+    eventPhase = initialCall || *demandLevel == DemandEvent || *demandLevel == DemandTerminal ||
+                 parameterPhase;
+    if (initialCall) ++initialisationCounter;
+    runtimeErrorCode = ErrorNone;
+    if (initialCall) setUpInitialCall(crossings);
+
+    eventPassCounter = 0;
+    if (*demandLevel == DemandCrossings || initialCall) clearEvaluatedMarks();
+
+    for (;;) {
+        if (eventPassCounter == 1 && eventPhase && !initialCall) clearEvaluatedMarks();
+        if (eventPassCounter % 11 == 10) clearEvaluatedMarks();
+        reevaluateRequest = 0;
+        ++eventPassCounter;
+        discreteChanged = 0;
+
+        kxModelBinding.evaluateModel(demandLevel, levelDone, time, states, spare5, inputs,
+                                     parameters, spare8, spare9, derivatives, outputs,
+                                     auxiliaries, crossings, userArea, spare15, spare16,
+                                     errorCode);
+
+        if (reevaluateRequest) continue;
+        if (discreteChanged) solverNeedsReset = 1;
+        bool iterate = (initialCall && driverSizes.numRelations > 0) || discreteChanged;
+        if (!iterate || eventPassCounter >= maxEventIterations) break;
+        if (runtimeErrorCode != ErrorNone) goto end;
+        if (logFlags & LogEvents) printLine("Iterating to find consistent restart conditions.");
+        initialCall = 0;
+        parameterPhase = 0;
+        eventPhase = 1;
+        *levelDone = 0;
+    }
+
+    if (eventPassCounter >= maxEventIterations) {
+        printLine("");
+        printLabelValue("ERROR: Finding consistent restart conditions failed at time: ",
+                        currentTime);
+        printLine("");
+        *errorCode = ErrorFailed;
+        runtimeErrorCode = ErrorFailed;
+        goto end;
+    }
+
+    // Settled.
+    initialCall = firstPass;
+    firstPass = 0;
+    if ((logFlags & LogEvents) && ((initialCall && driverSizes.numRelations > 0) ||
+                                   discreteChanged || eventPassCounter > 1))
+        printLabelValue("      during event at Time : ", currentTime);
+    if (initialCall) delayNewPass();
+    if (fixedStepSolverFlag)
+        anticipateFixedStepEvents(currentTime, initialCall, eventPhase, crossings,
+                                  driverSizes.numCrossingRelations, derivatives,
+                                  driverSizes.numStates);
+    if (eventPhase) tidyRelations(crossings);
+    *levelDone = *demandLevel;
+
+end:
+    if (runtimeErrorCode != ErrorNone && *errorCode == ErrorNone) *errorCode = runtimeErrorCode;
+    errorHandlerArmed = 0;
+    return 0;
+}
