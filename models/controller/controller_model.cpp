@@ -171,13 +171,22 @@ bool gateOpen(int level, const int* demandLevel, const int* levelDone)
 
 // up_limit[m]: while its pre value is 0 the field voltage against its ceiling
 // decides, otherwise the generator voltage against its set point releases it.
+//
+// The field voltage is a lagged state: while the limiter holds, it settles on
+// the ceiling from above, so at the instant of a release it still lies at or
+// just above the ceiling. Engaging again on that alone would undo every
+// release in the next pass and the event iteration would never settle. So
+// the limiter engages only while the generator voltage is not above its set
+// point (the release condition does not hold); that relation is reached only
+// when the field voltage is over the ceiling.
 void limiter(const Call& c, int m)
 {
     const double* p = c.parameters;
     double& upLimit = c.outputs[Y::up_limit(m)];
     if (!isTrue(preValues[Pre::up_limit(m)]))
         upLimit = boolValue(
-            relationSite(c, Rel::fieldCeiling(m), c.states[X::tEfd(m)] - p[P::Efmax(m)]));
+            relationSite(c, Rel::fieldCeiling(m), c.states[X::tEfd(m)] - p[P::Efmax(m)]) &&
+            !relationSite(c, Rel::voltageAboveSet(m), c.inputs[U::Vgen(m)] - p[P::GenVref(m)]));
     else
         upLimit = boolValue(
             !relationSite(c, Rel::voltageAboveSet(m), c.inputs[U::Vgen(m)] - p[P::GenVref(m)]));

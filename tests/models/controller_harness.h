@@ -75,23 +75,32 @@ struct ControllerRun {
         return d;
     }
 
-    // One classical Runge-Kutta step of size h from (t, x).
+    // Classical Runge-Kutta from (t, x) over h, in substeps of at most 5 ms
+    // (the lag's time constant is 10 ms); a state at rest stays put.
     std::vector<double> stepFrom(double h)
     {
-        const std::vector<double>& x = host.states;
-        auto add = [&](const std::vector<double>& k, double f) {
-            std::vector<double> r = x;
-            for (std::size_t i = 0; i < r.size(); ++i) r[i] += f * k[i];
-            return r;
-        };
+        std::vector<double> x = host.states;
         std::vector<double> k1 = derivativesAt(t, x);
-        std::vector<double> k2 = derivativesAt(t + h / 2, add(k1, h / 2));
-        std::vector<double> k3 = derivativesAt(t + h / 2, add(k2, h / 2));
-        std::vector<double> k4 = derivativesAt(t + h, add(k3, h));
-        std::vector<double> r = x;
-        for (std::size_t i = 0; i < r.size(); ++i)
-            r[i] += h / 6 * (k1[i] + 2 * k2[i] + 2 * k3[i] + k4[i]);
-        return r;
+        bool atRest = true;
+        for (double d : k1) atRest = atRest && d == 0.0;
+        if (atRest) return x;
+        const int n = static_cast<int>(std::ceil(h / 0.005));
+        const double s = h / n;
+        for (int j = 0; j < n; ++j) {
+            const double t0 = t + j * s;
+            if (j > 0) k1 = derivativesAt(t0, x);
+            auto add = [&](const std::vector<double>& k, double f) {
+                std::vector<double> r = x;
+                for (std::size_t i = 0; i < r.size(); ++i) r[i] += f * k[i];
+                return r;
+            };
+            std::vector<double> k2 = derivativesAt(t0 + s / 2, add(k1, s / 2));
+            std::vector<double> k3 = derivativesAt(t0 + s / 2, add(k2, s / 2));
+            std::vector<double> k4 = derivativesAt(t0 + s, add(k3, s));
+            for (std::size_t i = 0; i < x.size(); ++i)
+                x[i] += s / 6 * (k1[i] + 2 * k2[i] + 2 * k3[i] + k4[i]);
+        }
+        return x;
     }
 
     static bool signChanged(const std::vector<double>& a, const std::vector<double>& b)

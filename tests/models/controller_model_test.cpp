@@ -308,4 +308,37 @@ TEST(ControllerRelations, CrossingPairsAtEverySiteAndSkippedSitesKeepTheirPair)
     resetModelMemory();
 }
 
+TEST(ControllerRelations, EngagingLimiterAlsoAsksTheReleaseRelation)
+{
+    resetModelMemory();
+    initialCall = 0;
+    parameterPhase = 0;
+    eventPhase = 0;
+    DirectCall c;
+    double xs[NumStates];
+    getModelDefaults(xs, c.p, nullptr);
+    c.x[0] = 1.8;
+    c.u[U::Vgen(1)] = 1.04;
+    for (double& v : c.z) v = -777.0;
+    for (double& v : preValues) v = 0.0;
+    // Field over the ceiling (stored result true) with the voltage above the
+    // set point (stored result true): the limiter stays off.
+    relationResult[1] = 1;
+    relationResult[2] = 1;
+    c.run();
+    EXPECT_EQ(c.y[Y::up_limit(1)], 0.0);
+    EXPECT_EQ(c.z[2], 1.04 - 1.03);
+    // With the voltage not above the set point it engages.
+    relationResult[2] = 0;
+    c.run();
+    EXPECT_EQ(c.y[Y::up_limit(1)], 1.0);
+    // Field under the ceiling: the release relation is not reached.
+    relationResult[1] = 0;
+    c.z[2] = c.z[3] = -777.0;
+    c.run();
+    EXPECT_EQ(c.y[Y::up_limit(1)], 0.0);
+    EXPECT_EQ(c.z[2], -777.0);
+    resetModelMemory();
+}
+
 }  // namespace
