@@ -8,10 +8,11 @@
 #include "controller_model.h"
 
 #include "block_state.h"
-#include "console.h"
+#include "guarded_math.h"
 #include "model_binding.h"
 #include "relations.h"
 #include "table_lifecycle.h"
+#include "temp_pools.h"
 
 namespace controller {
 
@@ -99,12 +100,6 @@ namespace {
 
 inline bool isTrue(double v) { return v != 0.0; }
 inline double boolValue(bool b) { return b ? 1.0 : 0.0; }
-
-// The log line of a committed change of a discrete variable.
-void printDiscreteChange(const char* name, double value, double time)
-{
-    printModelTextFormatted("  Variable %s = %g at time %g\n", name, value, time);
-}
 
 // The vectors of the current model call.
 struct Call {
@@ -366,6 +361,7 @@ int evaluateModel(int* demandLevel, int* levelDone, double* time, double* states
     updateModelMemory(time, states, spare5, inputs, parameters, spare8, spare9, derivatives,
                       outputs, auxiliaries, crossings, userArea, spare15, spare16, 1, initialCall,
                       eventPhase);
+    tempPoolsReset();
     if (runtimeErrorCode != ErrorNone) *errorCode = runtimeErrorCode;
     return 0;
 }
@@ -386,7 +382,7 @@ void updateModelMemory(double* /*time*/, double* /*states*/, double* /*spare5*/,
                 const double value = d.inOutputs ? outputs[d.slot] : auxiliaries[d.slot];
                 if (!(preValues[i] == value)) {
                     discreteChanged = 1;
-                    if (logFlags & LogEvents) printDiscreteChange(d.loggedName, value, currentTime);
+                    if (logFlags & LogEvents) printVariable(d.loggedName, value, currentTime);
                 }
                 preValues[i] = value;
             }
