@@ -308,6 +308,60 @@ TEST(ControllerRelations, CrossingPairsAtEverySiteAndSkippedSitesKeepTheirPair)
     resetModelMemory();
 }
 
+TEST(ControllerLevels, DemandsOpenOnlyTheLevelsTheyNeed)
+{
+    resetModelMemory();
+    initialCall = 0;
+    parameterPhase = 0;
+    eventPhase = 0;
+    DirectCall c;
+    double xs[NumStates];
+    getModelDefaults(xs, c.p, nullptr);
+    c.x[0] = 1.6;
+    c.x[1] = 1.5;
+    c.u[U::Vgen(1)] = 1.0;
+    c.u[U::Vgen(2)] = 1.03;
+    c.u[U::Vload(1)] = 0.5;  // far below the band
+    for (double& v : c.z) v = -777.0;
+    for (double& v : c.dx) v = -777.0;
+    c.y[Y::up_limit(1)] = 0.0;
+
+    // Outputs: level 1 only.
+    c.demand = DemandOutputs;
+    c.run();
+    EXPECT_EQ(c.levelDone, 1);
+    EXPECT_EQ(c.y[Y::tEfd(1)], 1.6);
+    EXPECT_EQ(c.dx[0], -777.0);
+    EXPECT_EQ(c.z[2 * Rel::toolow(1) - 2], -777.0);
+
+    // Derivatives after outputs in the same block call: level 2 without level
+    // 1, reading the limiter from its output slot.
+    c.y[Y::up_limit(1)] = 1.0;
+    c.y[Y::tEfd(1)] = -5.0;
+    c.demand = DemandDerivatives;
+    c.run();
+    EXPECT_EQ(c.levelDone, 2);
+    EXPECT_EQ(c.y[Y::tEfd(1)], -5.0);  // level 1 did not run again
+    EXPECT_EQ(c.dx[0], (1.78 - 1.6) * 100);
+    EXPECT_EQ(c.dx[1], ((1.03 - 1.03) * 50 + 1.55 - 1.5) * 100);
+    EXPECT_EQ(c.z[2 * Rel::toolow(1) - 2], -777.0);
+
+    // All levels done: nothing runs again.
+    c.demand = DemandDerivatives;
+    c.dx[0] = -777.0;
+    c.run();
+    EXPECT_EQ(c.dx[0], -777.0);
+
+    // Crossings: every level, whatever was done.
+    c.demand = DemandCrossings;
+    c.levelDone = 3;
+    c.run();
+    EXPECT_EQ(c.y[Y::tEfd(1)], 1.6);
+    EXPECT_EQ(c.z[2 * Rel::toolow(1) - 2], (0.5 - 0.0) - (-0.5) * 0.03 - relationOffset[18]);
+    EXPECT_NE(c.dx[0], -777.0);
+    resetModelMemory();
+}
+
 TEST(ControllerRelations, EngagingLimiterAlsoAsksTheReleaseRelation)
 {
     resetModelMemory();
