@@ -346,7 +346,7 @@ TEST_F(RealArrayTest, AccessAndShape)
     EXPECT_EQ(trapMessage([&] { realArrayGet(A, 1, 0); }), outside);
     EXPECT_EQ(trapMessage([&] { realArraySet(1.0, A, 1, 5); }), outside);
     EXPECT_EQ(trapMessage([&] { realArraySizeDim(A, 3); }), outside);
-    EXPECT_EQ(trapMessage([&] { realArrayScalar(realArrayCreateVector(0)); }), outside);
+    EXPECT_EQ(trapMessage([&] { realArrayScalar(realArrayCreateVector(0)); }), "Array has no elements.");
     EXPECT_EQ(trapMessage([&] { realArrayAssign(A, target); }), "Array sizes do not agree.");
 }
 
@@ -403,8 +403,8 @@ TEST_F(RealArrayTest, ReductionEdgeCases)
     EXPECT_TRUE(std::signbit(realArrayMax(arr({2}, {-0.0, 0.0}))));
     EXPECT_EQ(realArrayMin(arr({3}, {2, -4, 5})), -4.0);
     EXPECT_EQ(realArrayRelDiffSum(arr({2}, {1, -3}), arr({2}, {0, 1})), 1.5);
-    EXPECT_EQ(trapMessage([] { realArrayMax(realArrayCreateVector(0)); }), "Array subscript out of range.");
-    EXPECT_EQ(trapMessage([] { realArrayMin(realArrayCreateMatrix(2, 0)); }), "Array subscript out of range.");
+    EXPECT_EQ(trapMessage([] { realArrayMax(realArrayCreateVector(0)); }), "Array has no elements.");
+    EXPECT_EQ(trapMessage([] { realArrayMin(realArrayCreateMatrix(2, 0)); }), "Array has no elements.");
 }
 
 TEST_F(RealArrayTest, VectorAndMatrixAlgebraMatchNumpy)
