@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <limits>
 
+#include "array_generic.h"
 #include "array_test_support.h"
 
 namespace {
@@ -544,3 +545,61 @@ TEST_F(RealArrayTest, ConversionsShareSizesAndSaturate)
 }
 
 }  // namespace
+
+// ---- The same operations over the other element types ---------------------------
+
+namespace generic {
+
+int collectItems(int unused, ...)
+{
+    const char* fault = nullptr;
+    va_list ap;
+    va_start(ap, unused);
+    int items = arrayCollectIndexItems(ap, &fault);
+    va_end(ap);
+    return items;
+}
+
+}  // namespace generic
+
+TEST_F(RealArrayTest, TheGenericOperationsServeIntegerAndStringElements)
+{
+    // An Integer twin of B (2 x 3 x 2, 1..12): a slice whose blocks hold two
+    // elements, a transpose and a column-major copy, against the Real results.
+    int sizes[] = {2, 3, 2};
+    IntegerArray b = arrayCreateFromDims<std::int32_t>(3, sizes);
+    for (int i = 0; i < 12; ++i) b.data[i] = i + 1;
+    int items = generic::collectItems(0, IndexAll, IndexScalar, 2, IndexEnd);
+    ASSERT_EQ(items, 2);
+    IntegerArray s = arraySliceCollected(b, items);
+    RealArray expected = fixture("slice.B.all.s2");
+    ASSERT_EQ(s.ndims, expected.ndims);
+    for (int i = 0; i < realArrayCount(expected); ++i) EXPECT_EQ(s.data[i], expected.data[i]);
+    IntegerArray cm = arrayToColumnMajor(b);
+    RealArray cmReal = realArrayToColumnMajor(fixture("B"));
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(cm.data[i], cmReal.data[i]);
+
+    // Integer reductions start from element 0 and wrap instead of overflowing.
+    int two[] = {2};
+    IntegerArray neg = arrayCreateFromDims<std::int32_t>(1, two);
+    neg.data[0] = -3;
+    neg.data[1] = -1;
+    EXPECT_EQ(arrayMax(neg), -1);
+    EXPECT_EQ(arrayMin(neg), -3);
+    neg.data[0] = INT32_MAX;
+    neg.data[1] = 1;
+    EXPECT_EQ(arraySum(neg), INT32_MIN);
+
+    // Strings: the elements are pointers, shared, never copied.
+    char a[] = "a", bb[] = "b", c[] = "c", d[] = "d", e[] = "e", f[] = "f";
+    int s23[] = {2, 3};
+    StringArray m = arrayCreateFromDims<char*>(2, s23);
+    char* values[] = {a, bb, c, d, e, f};
+    for (int i = 0; i < 6; ++i) m.data[i] = values[i];
+    EXPECT_EQ(m.data, stringPointerPool);
+    StringArray t = arrayTranspose(m);
+    char* transposed[] = {a, d, bb, e, c, f};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(t.data[i], transposed[i]);
+    StringArray filled = arrayFillInto(arrayCreateLike(m), static_cast<char*>(e));
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(filled.data[i], e);
+}
