@@ -778,3 +778,80 @@ TEST(NlCore, LineSearchRowsBreakAfterTheThirdComponent)
 }
 
 }  // namespace
+
+namespace {
+
+void linear1(int, const double* x, double* f, double* J)
+{
+    f[0] = 2.0 * x[0] - 1.0;
+    if (J) J[0] = 2.0;
+}
+
+TEST(NlCore, IterationTraceLines)
+{
+    TraceFlags trace(LogSolverTrace | LogSolverIterates);
+    ConsoleCapture console;
+    NlCaller c(1, linear1);
+    c.x = {0.0};
+    c.request = nlStartFresh;
+    ASSERT_EQ(c.call(), nlEvalResidual);
+    c.answer();
+    ASSERT_EQ(c.call(), nlEvalResidualJacobian);
+    EXPECT_EQ(console.take(), "");
+    c.answer();
+    ASSERT_EQ(c.call(), nlEvalTrialPoint);
+    EXPECT_EQ(c.x[0], 0.5);
+    EXPECT_EQ(console.take(), "Residual scale row 1, J_sum=2\nCondition estimate 1\n");
+    c.answer();
+    ASSERT_EQ(c.call(), nlEvalTrialPoint);
+    EXPECT_EQ(console.take(),
+              "Scaled residual 0\n"
+              "Old Residual 0.3333333333333333\n"
+              "Predicted relative decrease 1\n"
+              "Actual relative decrease 1\n");
+    // Numeric Jacobians announce themselves.
+    NlCaller d(1, linear1);
+    d.type = nlJacobianNumeric;
+    d.request = nlStartFresh;
+    d.call();
+    d.answer();
+    EXPECT_EQ(d.call(), nlEvalDifferencePoint);
+    EXPECT_EQ(console.take(), "Compute numeric Jacobian\n");
+}
+
+}  // namespace
+
+namespace {
+
+void kink1(int, const double* x, double* f, double* J)
+{
+    f[0] = 1000.0 * (x[0] > 0.0 ? x[0] : 0.0) + x[0] - 1.0;
+    if (J) J[0] = 1.0;
+}
+
+TEST(NlCore, CentralDifferencesReportDisagreeingQuotients)
+{
+    TraceFlags trace(LogSolverTrace);
+    ConsoleCapture console;
+    NlCaller c(1, kink1);
+    c.type = nlJacobianNumeric;
+    c.x = {0.0};
+    c.request = nlStartFresh;
+    c.call();
+    c.iwork[11] = 6;
+    c.answer();
+    ASSERT_EQ(c.call(), nlEvalDifferencePoint);
+    EXPECT_EQ(c.x[0], 1e-6);
+    c.answer();
+    ASSERT_EQ(c.call(), nlEvalDifferencePoint);
+    EXPECT_EQ(c.x[0], -1e-6);
+    c.answer();
+    EXPECT_EQ(c.call(), nlEvalTrialPoint);
+    EXPECT_EQ(console.take(), "Jacobian element(1,1)= is 1001 or 1 [sum=1001]\n");
+    // The Jacobian used is the mean of the two quotients: the Newton step is
+    // 1 / 501.
+    EXPECT_NEAR(c.x[0], 1.0 / 501.0, 1e-9);
+    EXPECT_EQ(c.iwork[0], 2);  // n evaluations counted for the Jacobian
+}
+
+}  // namespace
