@@ -7,6 +7,7 @@
 #include <string>
 
 #include "level1_standin.h"
+#include "temp_pools.h"
 #include "whole_test_support.h"
 
 using namespace whole;
@@ -66,6 +67,7 @@ TEST_F(WholeFrame, LevelGatesRunExactlyTheDemandedSections)
         markTapLogic();
         m.flags(c.initial, c.parameter, c.event, 5.0);
         m.levelDone = c.levelDoneOnEntry;
+        tempAllocReal(8);
         m.evaluate(c.demand);
         EXPECT_EQ(tapLogicRan(), c.level1 == 1);
         EXPECT_EQ(level1Script.level1Runs, c.level1);
@@ -74,8 +76,10 @@ TEST_F(WholeFrame, LevelGatesRunExactlyTheDemandedSections)
         EXPECT_EQ(level1Script.level3Runs, c.level3);
         EXPECT_EQ(m.levelDone, c.levelDoneAfter);
         EXPECT_EQ(m.errorCode, 0);
-        // The phase-1 commit runs in every evaluation that reaches its end.
+        // The phase-1 commit and the pool rewind run in every evaluation that
+        // reaches its end.
         EXPECT_TRUE(commitRan());
+        EXPECT_EQ(tempPoolState.realTop, tempPoolBaseState.realTop);
     }
 }
 
@@ -133,7 +137,11 @@ TEST_F(WholeFrame, EarlyEndsSkipTheRestOfTheEvaluation)
         runtimeErrorCode = c.runtimeError;
         m.errorCode = c.errorCodeOnEntry;
         m.levelDone = 0;
+        tempPoolsReset();
+        tempAllocReal(8);
         m.evaluate(DemandEvent);
+        // The pools stay until an evaluation reaches its end.
+        EXPECT_NE(tempPoolState.realTop, tempPoolBaseState.realTop);
         // evaluateModel's own sections ran up to the tap changers.
         EXPECT_TRUE(tapLogicRan());
         EXPECT_EQ(level1Script.level1Runs, c.level1Runs);
