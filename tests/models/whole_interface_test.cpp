@@ -91,6 +91,9 @@ TEST(WholeInterface, UnreadParametersChangeNothing)
 {
     const std::vector<double> defaults = wholetest::defaultParameters();
     const std::vector<double> reference = run(defaults);
+    // The run exercises the tap changers: tap 1 has moved by the end.
+    const std::size_t last = 13 * NumOutputs;  // outputs after the last major step
+    EXPECT_NE(reference[last + Y::pos(1)], defaults[P::pos0(1)]);
     for (int index : P::Unread) {
         for (double value : {std::nan(""), -1e6}) {
             SCOPED_TRACE(index);
