@@ -113,6 +113,36 @@ TEST_F(TapChangerSites, RelationTextsAndKinds)
     }
 }
 
+TEST(TapChangerDeadBand, TooHighAndTooLowAgainstTheBand)
+{
+    struct Case {
+        double db, deviation;
+        double toohigh, toolow;
+    };
+    const Case cases[] = {
+        {0.03, 0.0151, 1, 0}, {0.03, 0.0149, 0, 0}, {0.03, -0.0149, 0, 0}, {0.03, -0.02, 0, 1},
+        {0.0, 0.0, 0, 0},     {0.0, 1e-12, 1, 0},   {0.0, -1e-12, 0, 1},   {-0.03, 0.0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deviation);
+        SCOPED_TRACE(c.db);
+        DirectModel m;
+        m.initialise();
+        resetLevel1Script();
+        for (int k = 1; k <= 3; ++k) {
+            m.p[P::DB(k)] = c.db;
+            m.u[U::TapVref(k)] = 1.0;
+            level1Script.Vload[k - 1] = 1.0 + c.deviation;
+        }
+        m.flags(1, 1, 1, 0.0);
+        m.evaluate(DemandInitial);
+        for (int k = 1; k <= 3; ++k) {
+            EXPECT_EQ(m.w[W::toohigh(k)], c.toohigh);
+            EXPECT_EQ(m.w[W::toolow(k)], c.toolow);
+        }
+    }
+}
+
 struct ShortCircuitCase {
     const char* name;
     double idle, wait, action, toohigh, toolow;
