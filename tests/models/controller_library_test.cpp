@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -81,6 +82,25 @@ TEST(ControllerLibrary, DeclarationsAndDefaultsThroughTheGateway)
     EXPECT_EQ(b.outputs[Y::idle(1)], 1.0);
     EXPECT_EQ(b.zeroCrossings[44], 1e37);  // no time event pending
 }
+
+#ifdef PLOVIX_WHOLE_BLOCK
+// The controller's parameter vector is entries 81..116 of the whole model's.
+TEST(ControllerLibrary, DefaultsAreTheWholeModelsControllerEntriesBitForBit)
+{
+    LoadedBlock whole, controllerBlock;
+    ASSERT_TRUE(whole.load(PLOVIX_WHOLE_BLOCK)) << dlerror();
+    ASSERT_TRUE(controllerBlock.load(PLOVIX_CONTROLLER_BLOCK)) << dlerror();
+    auto get = reinterpret_cast<void (*)(double*, double*, void*)>(
+        dlsym(whole.library, "getModelDefaults"));
+    ASSERT_NE(get, nullptr);
+    std::vector<double> pw(117, -1.0), xw(3, -1.0);
+    get(xw.data(), pw.data(), nullptr);
+    const std::vector<double> pc = defaults(controllerBlock);
+    for (int i = 0; i < NumParameters; ++i)
+        EXPECT_EQ(std::memcmp(&pc[i], &pw[81 + i], sizeof(double)), 0)
+            << "controller " << i << " = " << pc[i] << ", whole " << 81 + i << " = " << pw[81 + i];
+}
+#endif
 
 // Two copies of the same library, so every symbol has the same name in both:
 // if either bound to the other's definitions, they would share the driver's
