@@ -11,12 +11,11 @@
 #include <cmath>
 
 #include "guarded_math.h"
-#include "network_slots.h"
+#include "whole_slots.h"
 #include "real_arrays.h"
 
+namespace whole {
 namespace {
-
-using namespace network_slots;
 
 // A network quantity and, when the Jacobian is wanted, its gradient.
 struct Term {
@@ -35,7 +34,7 @@ Term constantTerm(double value) {
 }
 
 Term unknownTerm(const double* w, int index) {
-    Term r = constantTerm(w[networkUnknownSlots[index]]);
+    Term r = constantTerm(w[NetworkUnknownSlots[index]]);
     if (wantGradient) r.gradient[index] = 1.0;
     return r;
 }
@@ -183,12 +182,12 @@ struct LoadSite {
 };
 
 constexpr LoadSite loadSites[3] = {
-    {17, 0, wT1n, wB14va, wB14vb, wLoad1V, wLoad1Pl, wLoad1Ql, wLoad1ia, wLoad1ib, wT1ia, wT1ib, 0,
-     pLoad1P0, pLoad1Q0, pLoad1Tp, pLoad1ShedStep, uLoadStep1},
-    {2, 1, wT2n, wB24va, wB24vb, wLoad2V, wLoad2Pl, wLoad2Ql, wLoad2ia, wLoad2ib, wT2ia, wT2ib, 1,
-     pLoad2P0, pLoad2Q0, pLoad2Tp, pLoad2ShedStep, uLoadStep2},
-    {5, 4, wT3n, wB34va, wB34vb, wLoad3V, wLoad3Pl, wLoad3Ql, wLoad3ia, wLoad3ib, wT3ia, wT3ib, 2,
-     pLoad3P0, pLoad3Q0, pLoad3Tp, pLoad3ShedStep, uLoadStep3},
+    {17, 0, W::T1_Tr_n, W::B14va, W::B14vb, W::Load1_V, W::Load1Pl, W::Load1Ql, W::Load1ia, W::Load1ib, W::T1ia, W::T1ib, 0,
+     P::Load1_P0, P::Load1_Q0, P::Load1_Tp, P::Load1_ShedStep, U::LoadStep(1)},
+    {2, 1, W::T2_Tr_n, W::B24va, W::B24vb, W::Load2_V, W::Load2Pl, W::Load2Ql, W::Load2ia, W::Load2ib, W::T2ia, W::T2ib, 1,
+     P::Load2_P0, P::Load2_Q0, P::Load2_Tp, P::Load2_ShedStep, U::LoadStep(2)},
+    {5, 4, W::T3_Tr_n, W::B34va, W::B34vb, W::Load3_V, W::Load3Pl, W::Load3Ql, W::Load3ia, W::Load3ib, W::T3ia, W::T3ib, 2,
+     P::Load3_P0, P::Load3_Q0, P::Load3_Tp, P::Load3_ShedStep, U::LoadStep(3)},
 };
 
 // Load k: from its transformer's internal node to the primary current.
@@ -196,8 +195,8 @@ Complex evaluateLoad(int k, const double* p, const double* u, const double* x, d
     const LoadSite& s = loadSites[k];
     const LoadTexts& t = loadTexts[k];
     const double n = w[s.ratio];
-    const double nodeVa = w[networkUnknownSlots[s.nodeVa]];
-    const double nodeVb = w[networkUnknownSlots[s.nodeVb]];
+    const double nodeVa = w[NetworkUnknownSlots[s.nodeVa]];
+    const double nodeVb = w[NetworkUnknownSlots[s.nodeVb]];
     const double va = (1.0 + nodeVa) * n - 1.0;
     const double vb = nodeVb * n;
     const double v = safeSqrt(square(1.0 + va) + square(vb));
@@ -387,10 +386,6 @@ constexpr int rowAreas[networkSize] = {6, 5, 5, 4, 4, 4, 4, 6, 3, 2, 2, 2, 2, 3,
 
 }  // namespace
 
-constinit const int networkUnknownSlots[networkSize] = {
-    wT1nodeVb, wT2nodeVb, wT2nodeVa, wTie23ia, wT3nodeVb, wT3nodeVa, wTie13ia, wTie13ib, wL31ib,
-    wL31ia,    wTie23ib,  wTie12ib,  wL21ib,   wL21ia,    wTie12ia,  wL11ia,   wL11ib,   wT1nodeVa};
-
 constinit const char* const networkUnknownNames[networkSize] = {
     "System.T1.Tr.T1.vb", "System.T2.Tr.T1.vb", "System.T2.Tr.T1.va", "System.Tie23ia",
     "System.T3.Tr.T1.vb", "System.T3.Tr.T1.va", "System.Tie13ia",     "System.Tie13ib",
@@ -429,100 +424,100 @@ void evaluateNetwork(const double* p, const double* u, const double* x, double* 
 
     // Area 3.
     const Complex l33 = complexPlus(complexPlus(l31, tie13), tie23);
-    store(w, wL33ia, wL33ib, l33);
-    const Complex b33 = dropAlong(w[wT3ImpR], w[wT3ImpX], t3, node3);
-    store(w, wB33va, wB33vb, b33);
-    const Complex shunt3 = shuntCurrent(u[uShuntOn3] * p[pShunt3G], u[uShuntOn3] * p[pShunt3B], b33);
-    store(w, wShunt3ia, wShunt3ib, shunt3);
+    store(w, W::L33ia, W::L33ib, l33);
+    const Complex b33 = dropAlong(w[W::T3_Imp_R], w[W::T3_Imp_X], t3, node3);
+    store(w, W::B33va, W::B33vb, b33);
+    const Complex shunt3 = shuntCurrent(u[U::ShuntOn(3)] * p[P::Shunt3_G], u[U::ShuntOn(3)] * p[P::Shunt3_B], b33);
+    store(w, W::Shunt3ia, W::Shunt3ib, shunt3);
     const Complex l32 = complexPlus(complexMinus(shunt3, l33), t3);
-    store(w, wL32ia, wL32ib, l32);
+    store(w, W::L32ia, W::L32ib, l32);
     const Complex g3 = complexNegated(complexPlus(l31, l32));
-    store(w, wG3ia, wG3ib, g3);
-    const Complex b32 = dropAlong(p[pL33R], p[pL33X], l33, b33);
-    store(w, wB32va, wB32vb, b32);
+    store(w, W::G3ia, W::G3ib, g3);
+    const Complex b32 = dropAlong(p[P::L33_R], p[P::L33_X], l33, b33);
+    store(w, W::B32va, W::B32vb, b32);
     Complex b31;
-    b31.re = minus(plus(scaled(p[pL32R], l32.re), b33.re), scaled(p[pL32X], l32.im));
-    b31.im = plus(plus(scaled(p[pL31X], l31.re), b32.im), scaled(p[pL31R], l31.im));
-    store(w, wB31va, wB31vb, b31);
+    b31.re = minus(plus(scaled(p[P::L32_R], l32.re), b33.re), scaled(p[P::L32_X], l32.im));
+    b31.im = plus(plus(scaled(p[P::L31_X], l31.re), b32.im), scaled(p[P::L31_R], l31.im));
+    store(w, W::B31va, W::B31vb, b31);
     const Term g3Qg = minus(times(offset(1.0, b31.re), g3.im), times(b31.im, g3.re));
-    store(w, wG3Qg, g3Qg);
+    store(w, W::G3Qg, g3Qg);
     double invVgen2 = 0.0;
     const Term vgen2 = busMagnitude(b31, generatorTexts[1].busMagnitude, &invVgen2);
-    store(w, wVgen2, vgen2);
-    const Term efd2 = fieldRelation(1, vgen2, invVgen2, g3Qg, b31, p[pG3xd], p[pG3xq], p[pG3Pm0]);
-    store(w, wEfd2, efd2);
+    store(w, W::Vgen2, vgen2);
+    const Term efd2 = fieldRelation(1, vgen2, invVgen2, g3Qg, b31, p[P::G3_xd], p[P::G3_xq], p[P::G3_Pm0]);
+    store(w, W::Efd2, efd2);
 
     // Area 2.
     const Complex l23 = complexNegated(complexPlus(complexMinus(tie12, l21), tie23));
-    store(w, wL23ia, wL23ib, l23);
-    const Complex b23 = dropAlong(w[wT2ImpR], w[wT2ImpX], t2, node2);
-    store(w, wB23va, wB23vb, b23);
-    const Complex shunt2 = shuntCurrent(u[uShuntOn2] * p[pShunt2G], u[uShuntOn2] * p[pShunt2B], b23);
-    store(w, wShunt2ia, wShunt2ib, shunt2);
+    store(w, W::L23ia, W::L23ib, l23);
+    const Complex b23 = dropAlong(w[W::T2_Imp_R], w[W::T2_Imp_X], t2, node2);
+    store(w, W::B23va, W::B23vb, b23);
+    const Complex shunt2 = shuntCurrent(u[U::ShuntOn(2)] * p[P::Shunt2_G], u[U::ShuntOn(2)] * p[P::Shunt2_B], b23);
+    store(w, W::Shunt2ia, W::Shunt2ib, shunt2);
     const Complex l22 = complexPlus(complexMinus(shunt2, l23), t2);
-    store(w, wL22ia, wL22ib, l22);
+    store(w, W::L22ia, W::L22ib, l22);
     const Complex g2 = complexNegated(complexPlus(l21, l22));
-    store(w, wG2ia, wG2ib, g2);
-    const Complex b22 = dropAlong(p[pL23R], p[pL23X], l23, b23);
+    store(w, W::G2ia, W::G2ib, g2);
+    const Complex b22 = dropAlong(p[P::L23_R], p[P::L23_X], l23, b23);
     Complex b21;
-    b21.im = plus(plus(scaled(p[pL22X], l22.re), b23.im), scaled(p[pL22R], l22.im));
-    b21.re = minus(plus(scaled(p[pL21R], l21.re), b22.re), scaled(p[pL21X], l21.im));
-    store(w, wB22va, wB22vb, b22);
-    store(w, wB21va, wB21vb, b21);
+    b21.im = plus(plus(scaled(p[P::L22_X], l22.re), b23.im), scaled(p[P::L22_R], l22.im));
+    b21.re = minus(plus(scaled(p[P::L21_R], l21.re), b22.re), scaled(p[P::L21_X], l21.im));
+    store(w, W::B22va, W::B22vb, b22);
+    store(w, W::B21va, W::B21vb, b21);
     double invVgen1 = 0.0;
     const Term vgen1 = busMagnitude(b21, generatorTexts[0].busMagnitude, &invVgen1);
-    store(w, wVgen1, vgen1);
-    const Term efd1 = exciterLaw(w[wUpLimit1], p[pEfmax1], p[pGenVref1], p[pEfd01], vgen1);
-    store(w, wEfd1, efd1);
+    store(w, W::Vgen1, vgen1);
+    const Term efd1 = exciterLaw(w[W::up_limit1], p[P::Efmax_1], p[P::GenVref_1], p[P::Efd0_1], vgen1);
+    store(w, W::Efd1, efd1);
     const Term g2Qg = minus(times(offset(1.0, b21.re), g2.im), times(b21.im, g2.re));
-    store(w, wG2Qg, g2Qg);
+    store(w, W::G2Qg, g2Qg);
 
     // Area 1.
-    const Complex b13 = dropAlong(w[wT1ImpR], w[wT1ImpX], t1, node1);
-    store(w, wB13va, wB13vb, b13);
+    const Complex b13 = dropAlong(w[W::T1_Imp_R], w[W::T1_Imp_X], t1, node1);
+    store(w, W::B13va, W::B13vb, b13);
     const Complex l13 = complexMinus(complexPlus(l11, tie12), tie13);
-    store(w, wL13ia, wL13ib, l13);
-    const Complex b12 = dropAlong(p[pL13R], p[pL13X], l13, b13);
-    store(w, wB12va, wB12vb, b12);
-    const Complex shunt1 = shuntCurrent(u[uShuntOn1] * p[pShunt1G], u[uShuntOn1] * p[pShunt1B], b13);
-    store(w, wShunt1ia, wShunt1ib, shunt1);
+    store(w, W::L13ia, W::L13ib, l13);
+    const Complex b12 = dropAlong(p[P::L13_R], p[P::L13_X], l13, b13);
+    store(w, W::B12va, W::B12vb, b12);
+    const Complex shunt1 = shuntCurrent(u[U::ShuntOn(1)] * p[P::Shunt1_G], u[U::ShuntOn(1)] * p[P::Shunt1_B], b13);
+    store(w, W::Shunt1ia, W::Shunt1ib, shunt1);
     const Complex l12 = complexPlus(complexMinus(shunt1, l13), t1);
-    store(w, wL12ia, wL12ib, l12);
+    store(w, W::L12ia, W::L12ib, l12);
     // The unknowns' own slots keep their values; the copies below keep the
     // bus records of B11 in step with the source.
-    const Complex b11 = {constantTerm(w[wB11va]), constantTerm(w[wB11vb])};
+    const Complex b11 = {constantTerm(w[W::B11va]), constantTerm(w[W::B11vb])};
 
     // Tie lines: open when exactly 2 - faulted is zero.
-    const double q12 = 2.0 - u[uFaulted1];
-    const double q23 = 2.0 - u[uFaulted2];
-    const double q13 = 2.0 - u[uFaulted3];
+    const double q12 = 2.0 - u[U::faulted(1)];
+    const double q23 = 2.0 - u[U::faulted(2)];
+    const double q13 = 2.0 - u[U::faulted(3)];
     const bool open12 = q12 == 0.0;
     const bool open23 = q23 == 0.0;
     const bool open13 = q13 == 0.0;
 
     // Field relation of G2.
-    const Term field2 = fieldRelation(0, vgen1, invVgen1, g2Qg, b21, p[pG2xd], p[pG2xq], p[pG2Pm0]);
+    const Term field2 = fieldRelation(0, vgen1, invVgen1, g2Qg, b21, p[P::G2_xd], p[P::G2_xq], p[P::G2_Pm0]);
 
     // Residuals.
     Term r[networkSize];
-    r[0] = open23 ? tie23.re : tieResidual(false, tie23Texts, p[pTie23R], p[pTie23X], q23, minus(b22.re, b32.re), tie23);
-    r[1] = open13 ? tie13.re : tieResidual(false, tie13Texts, p[pTie13R], p[pTie13X], q13, minus(b12.re, b32.re), tie13);
-    r[2] = open13 ? tie13.im : tieResidual(true, tie13Texts, p[pTie13R], p[pTie13X], q13, minus(b12.im, b32.im), tie13);
-    r[3] = plus(offset(p[pG3Pm0], times(offset(1.0, b31.re), g3.re)), times(b31.im, g3.im));
-    r[4] = plus(minus(minus(b31.re, b32.re), scaled(p[pL31R], l31.re)), scaled(p[pL31X], l31.im));
-    r[5] = minus(efd2, exciterLaw(w[wUpLimit2], p[pEfmax2], p[pGenVref2], p[pEfd02], vgen2));
-    r[6] = minus(minus(b31.im, b33.im), plus(scaled(p[pL32X], l32.re), scaled(p[pL32R], l32.im)));
-    r[7] = open23 ? tie23.im : tieResidual(true, tie23Texts, p[pTie23R], p[pTie23X], q23, minus(b22.im, b32.im), tie23);
-    r[8] = open12 ? tie12.im : tieResidual(true, tie12Texts, p[pTie12R], p[pTie12X], q12, minus(b22.im, b12.im), tie12);
-    r[9] = plus(offset(p[pG2Pm0], times(offset(1.0, b21.re), g2.re)), times(b21.im, g2.im));
-    r[10] = minus(minus(b21.im, b22.im), plus(scaled(p[pL21X], l21.re), scaled(p[pL21R], l21.im)));
+    r[0] = open23 ? tie23.re : tieResidual(false, tie23Texts, p[P::Tie23_R], p[P::Tie23_X], q23, minus(b22.re, b32.re), tie23);
+    r[1] = open13 ? tie13.re : tieResidual(false, tie13Texts, p[P::Tie13_R], p[P::Tie13_X], q13, minus(b12.re, b32.re), tie13);
+    r[2] = open13 ? tie13.im : tieResidual(true, tie13Texts, p[P::Tie13_R], p[P::Tie13_X], q13, minus(b12.im, b32.im), tie13);
+    r[3] = plus(offset(p[P::G3_Pm0], times(offset(1.0, b31.re), g3.re)), times(b31.im, g3.im));
+    r[4] = plus(minus(minus(b31.re, b32.re), scaled(p[P::L31_R], l31.re)), scaled(p[P::L31_X], l31.im));
+    r[5] = minus(efd2, exciterLaw(w[W::up_limit2], p[P::Efmax_2], p[P::GenVref_2], p[P::Efd0_2], vgen2));
+    r[6] = minus(minus(b31.im, b33.im), plus(scaled(p[P::L32_X], l32.re), scaled(p[P::L32_R], l32.im)));
+    r[7] = open23 ? tie23.im : tieResidual(true, tie23Texts, p[P::Tie23_R], p[P::Tie23_X], q23, minus(b22.im, b32.im), tie23);
+    r[8] = open12 ? tie12.im : tieResidual(true, tie12Texts, p[P::Tie12_R], p[P::Tie12_X], q12, minus(b22.im, b12.im), tie12);
+    r[9] = plus(offset(p[P::G2_Pm0], times(offset(1.0, b21.re), g2.re)), times(b21.im, g2.im));
+    r[10] = minus(minus(b21.im, b22.im), plus(scaled(p[P::L21_X], l21.re), scaled(p[P::L21_R], l21.im)));
     r[11] = minus(efd1, field2);
-    r[12] = plus(minus(minus(b21.re, b23.re), scaled(p[pL22R], l22.re)), scaled(p[pL22X], l22.im));
-    r[13] = open12 ? tie12.re : tieResidual(false, tie12Texts, p[pTie12R], p[pTie12X], q12, minus(b22.re, b12.re), tie12);
-    r[14] = plus(minus(minus(b11.re, b12.re), scaled(p[pL11R], l11.re)), scaled(p[pL11X], l11.im));
-    r[15] = minus(minus(b11.im, b12.im), plus(scaled(p[pL11X], l11.re), scaled(p[pL11R], l11.im)));
-    r[16] = minus(minus(b11.im, b13.im), plus(scaled(p[pL12X], l12.re), scaled(p[pL12R], l12.im)));
-    r[17] = plus(minus(minus(b11.re, b13.re), scaled(p[pL12R], l12.re)), scaled(p[pL12X], l12.im));
+    r[12] = plus(minus(minus(b21.re, b23.re), scaled(p[P::L22_R], l22.re)), scaled(p[P::L22_X], l22.im));
+    r[13] = open12 ? tie12.re : tieResidual(false, tie12Texts, p[P::Tie12_R], p[P::Tie12_X], q12, minus(b22.re, b12.re), tie12);
+    r[14] = plus(minus(minus(b11.re, b12.re), scaled(p[P::L11_R], l11.re)), scaled(p[P::L11_X], l11.im));
+    r[15] = minus(minus(b11.im, b12.im), plus(scaled(p[P::L11_X], l11.re), scaled(p[P::L11_R], l11.im)));
+    r[16] = minus(minus(b11.im, b13.im), plus(scaled(p[P::L12_X], l12.re), scaled(p[P::L12_R], l12.im)));
+    r[17] = plus(minus(minus(b11.re, b13.re), scaled(p[P::L12_R], l12.re)), scaled(p[P::L12_X], l12.im));
     for (int i = 0; i < networkSize; ++i) f[i] = r[i].value;
 
     if (jacobian == nullptr) return;
@@ -537,28 +532,34 @@ void evaluateNetwork(const double* p, const double* u, const double* x, double* 
     wantGradient = 0;
 }
 
-void writeNetworkOutputs(double* w, double* y) {
-    w[wVload1] = w[wLoad1V];
-    w[wVload2] = w[wLoad2V];
-    w[wVload3] = w[wLoad3V];
-    y[0] = w[wVload1];
-    y[1] = w[wVload2];
-    y[2] = w[wVload3];
-    y[3] = w[wVgen1];
-    y[4] = w[wVgen2];
-    const int highVa[3] = {wB13va, wB23va, wB33va};
-    const int high[3] = {wVhigh1, wVhigh2, wVhigh3};
+void writeNetworkOutputs(const WholeCall& call) {
+    double* w = call.auxiliaries;
+    double* y = call.outputs;
+    w[W::Vload1] = w[W::Load1_V];
+    w[W::Vload2] = w[W::Load2_V];
+    w[W::Vload3] = w[W::Load3_V];
+    y[0] = w[W::Vload1];
+    y[1] = w[W::Vload2];
+    y[2] = w[W::Vload3];
+    y[3] = w[W::Vgen1];
+    y[4] = w[W::Vgen2];
+    const int highVa[3] = {W::B13va, W::B23va, W::B33va};
+    const int high[3] = {W::Vhigh1, W::Vhigh2, W::Vhigh3};
     for (int k = 0; k < 3; ++k) {
         const double va = w[highVa[k]];
         const double vb = w[highVa[k] + 1];
         w[high[k]] = safeSqrt((1.0 + va) * (1.0 + va) + square(vb));
         y[5 + k] = w[high[k]];
     }
-    y[8] = w[wEfd1];
-    y[9] = w[wEfd2];
+    y[8] = w[W::Efd1];
+    y[9] = w[W::Efd2];
 }
 
-void evaluateLoadDerivatives(const double* p, const double* x, const double* w, double* dx) {
+void evaluateLoadDerivatives(const WholeCall& call) {
+    const double* p = call.parameters;
+    const double* x = call.states;
+    const double* w = call.auxiliaries;
+    double* dx = call.derivatives;
     struct DerivativeTexts {
         const char* v;
         const char* as;
@@ -572,11 +573,11 @@ void evaluateLoadDerivatives(const double* p, const double* x, const double* w, 
         {"System.Load3.V", "System.Load3.as", "System.Load3.at", "System.Load3.xp", "System.Load3.Tp"},
     };
     static constexpr int order[3] = {0, 2, 1};
-    static constexpr int asSlot[3] = {pLoad1as, pLoad2as, pLoad3as};
-    static constexpr int atSlot[3] = {pLoad1at, pLoad2at, pLoad3at};
-    static constexpr int p0Slot[3] = {pLoad1P0, pLoad2P0, pLoad3P0};
-    static constexpr int tpSlot[3] = {pLoad1Tp, pLoad2Tp, pLoad3Tp};
-    static constexpr int vSlot[3] = {wLoad1V, wLoad2V, wLoad3V};
+    static constexpr int asSlot[3] = {P::Load1_as, P::Load2_as, P::Load3_as};
+    static constexpr int atSlot[3] = {P::Load1_at, P::Load2_at, P::Load3_at};
+    static constexpr int p0Slot[3] = {P::Load1_P0, P::Load2_P0, P::Load3_P0};
+    static constexpr int tpSlot[3] = {P::Load1_Tp, P::Load2_Tp, P::Load3_Tp};
+    static constexpr int vSlot[3] = {W::Load1_V, W::Load2_V, W::Load3_V};
     for (int k : order) {
         const DerivativeTexts& t = texts[k];
         const double v = w[vSlot[k]];
@@ -585,29 +586,32 @@ void evaluateLoadDerivatives(const double* p, const double* x, const double* w, 
     }
 }
 
-void evaluateNetworkAuxiliaries(double* w) {
-    w[wSrcia] = -(w[wL11ia] + w[wL12ia]);
-    w[wSrcib] = -(w[wL11ib] + w[wL12ib]);
-    w[wL11iaCopy] = w[wL11ia];
-    w[wPsrc] = -((1.0 + w[wB11va]) * w[wSrcia] + w[wB11vb] * w[wSrcib]);
-    w[wQsrc] = (1.0 + w[wB11va]) * w[wSrcib] - w[wB11vb] * w[wSrcia];
+void evaluateNetworkAuxiliaries(const WholeCall& call) {
+    double* w = call.auxiliaries;
+    w[W::Srcia] = -(w[W::L11ia] + w[W::L12ia]);
+    w[W::Srcib] = -(w[W::L11ib] + w[W::L12ib]);
+    w[W::L11ia_copy] = w[W::L11ia];
+    w[W::Psrc] = -((1.0 + w[W::B11va]) * w[W::Srcia] + w[W::B11vb] * w[W::Srcib]);
+    w[W::Qsrc] = (1.0 + w[W::B11va]) * w[W::Srcib] - w[W::B11vb] * w[W::Srcia];
     struct Angle {
         int va;
         int angle;
     };
-    static constexpr Angle angles[11] = {{wB14va, wB14Angle}, {wB12va, wB12Angle}, {wB13va, wB13Angle},
-                                         {wB21va, wB21Angle}, {wB22va, wB22Angle}, {wB23va, wB23Angle},
-                                         {wB24va, wB24Angle}, {wB31va, wB31Angle}, {wB32va, wB32Angle},
-                                         {wB33va, wB33Angle}, {wB34va, wB34Angle}};
+    static constexpr Angle angles[11] = {{W::B14va, W::B14_angle}, {W::B12va, W::B12_angle}, {W::B13va, W::B13_angle},
+                                         {W::B21va, W::B21_angle}, {W::B22va, W::B22_angle}, {W::B23va, W::B23_angle},
+                                         {W::B24va, W::B24_angle}, {W::B31va, W::B31_angle}, {W::B32va, W::B32_angle},
+                                         {W::B33va, W::B33_angle}, {W::B34va, W::B34_angle}};
     for (const Angle& a : angles) w[a.angle] = std::atan2(w[a.va + 1], 1.0 + w[a.va]);
-    static constexpr Angle magnitudes[3] = {{wB12va, wB12Magnitude}, {wB22va, wB22Magnitude}, {wB32va, wB32Magnitude}};
+    static constexpr Angle magnitudes[3] = {{W::B12va, W::B12_V}, {W::B22va, W::B22_V}, {W::B32va, W::B32_V}};
     for (const Angle& m : magnitudes) {
         const double va = w[m.va];
         const double vb = w[m.va + 1];
         w[m.angle] = safeSqrt((1.0 + va) * (1.0 + va) + vb * vb);
     }
-    w[wB21Magnitude] = w[wVgen1];
-    w[wB31Magnitude] = w[wVgen2];
-    w[wTotalLoadP] = (w[wLoad1Pl] + w[wLoad2Pl]) + w[wLoad3Pl];
-    w[wTotalLoadQ] = (w[wLoad1Ql] + w[wLoad2Ql]) + w[wLoad3Ql];
+    w[W::B21_V] = w[W::Vgen1];
+    w[W::B31_V] = w[W::Vgen2];
+    w[W::TotalLoadP] = (w[W::Load1Pl] + w[W::Load2Pl]) + w[W::Load3Pl];
+    w[W::TotalLoadQ] = (w[W::Load1Ql] + w[W::Load2Ql]) + w[W::Load3Ql];
 }
+
+}  // namespace whole

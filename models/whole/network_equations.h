@@ -3,11 +3,14 @@
 // analytic Jacobian.
 #pragma once
 
-inline constexpr int networkSize = 18;
+#include "whole_call.h"
+#include "whole_slots.h"
+
+namespace whole {
+
+inline constexpr int networkSize = NumUnknowns;
 inline constexpr int networkPatternEntries = 180;
 
-// Auxiliary slot of each unknown, in solver order.
-extern const int networkUnknownSlots[networkSize];
 // Name of each unknown handed to the solver, in solver order.
 extern const char* const networkUnknownNames[networkSize];
 
@@ -23,13 +26,4 @@ int networkJacobianPattern(int row, int column);
 void evaluateNetwork(const double* parameters, const double* inputs, const double* states,
                      double* auxiliaries, double* residuals, double* jacobian);
 
-// Level-1 outputs of the network: Vload, Vgen, Vhigh and Efd into their
-// auxiliary slots and outputs Y[0..9].
-void writeNetworkOutputs(double* auxiliaries, double* outputs);
-
-// Level 2: the load recovery derivatives, loads in the order 1, 3, 2.
-void evaluateLoadDerivatives(const double* parameters, const double* states,
-                             const double* auxiliaries, double* derivatives);
-
-// Level 3: source current and power, bus angles and magnitudes, total load.
-void evaluateNetworkAuxiliaries(double* auxiliaries);
+}  // namespace whole

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "network_equations.h"
-#include "network_slots.h"
+#include "whole_slots.h"
+
+using whole::networkSize;
 
 struct NetworkCase {
     std::vector<double> p = std::vector<double>(117, 0.0);
@@ -18,19 +20,19 @@ struct NetworkCase {
     // shed, ties whole), tap positions 0, limiters off.
     NetworkCase()
     {
-        using namespace network_slots;
-        p[pVsrc] = 1.03;
-        p[pAsrc] = 0.0;
+        using namespace whole;
+        p[P::Vsrc] = 1.03;
+        p[P::Asrc] = 0.0;
         for (int i = 5; i <= 22; i += 2) {
             p[i] = 0.0;
             p[i + 1] = 0.1;
         }
-        p[pG2xd] = 0.8948;
-        p[pG2xq] = 0.84;
-        p[pG2Pm0] = 0.5;
-        p[pG3xd] = 0.8948;
-        p[pG3xq] = 0.84;
-        p[pG3Pm0] = 0.5;
+        p[P::G2_xd] = 0.8948;
+        p[P::G2_xq] = 0.84;
+        p[P::G2_Pm0] = 0.5;
+        p[P::G3_xd] = 0.8948;
+        p[P::G3_xq] = 0.84;
+        p[P::G3_Pm0] = 0.5;
         const double p0[3] = {0.1, 1.0, 1.3};
         const double q0[3] = {0.02, 0.4, 0.4};
         for (int k = 0; k < 3; ++k) {
@@ -49,19 +51,19 @@ struct NetworkCase {
             p[69 + 2 * k] = 0.0;
             p[70 + 2 * k] = 0.2;
         }
-        p[pTie12R] = 0.0;
-        p[pTie12X] = 0.8;
-        p[pTie13R] = 0.0;
-        p[pTie13X] = 1.6;
-        p[pTie23R] = 0.0;
-        p[pTie23X] = 0.8;
-        p[pEfd01] = 1.55;
-        p[pEfd02] = 1.55;
-        p[pEfmax1] = 1.78;
-        p[pEfmax2] = 1.78;
-        p[pGenVref1] = 1.03;
-        p[pGenVref2] = 1.03;
-        for (int k = 0; k < 3; ++k) u[uShuntOn1 + k] = 1.0;
+        p[P::Tie12_R] = 0.0;
+        p[P::Tie12_X] = 0.8;
+        p[P::Tie13_R] = 0.0;
+        p[P::Tie13_X] = 1.6;
+        p[P::Tie23_R] = 0.0;
+        p[P::Tie23_X] = 0.8;
+        p[P::Efd0_1] = 1.55;
+        p[P::Efd0_2] = 1.55;
+        p[P::Efmax_1] = 1.78;
+        p[P::Efmax_2] = 1.78;
+        p[P::GenVref_1] = 1.03;
+        p[P::GenVref_2] = 1.03;
+        for (int k = 0; k < 3; ++k) u[U::ShuntOn(1) + k] = 1.0;
         for (int k = 0; k < 3; ++k) u[6 + k] = 1.0;
         setRatios(0.0, 0.0, 0.0);
         copyParameters();
@@ -70,25 +72,25 @@ struct NetworkCase {
     // What the parameter section derives from the parameters.
     void copyParameters()
     {
-        using namespace network_slots;
-        w[wB11va] = std::cos(p[pAsrc]) * p[pVsrc] - 1.0;
-        w[wB11vb] = std::sin(p[pAsrc]) * p[pVsrc];
-        w[wT1ImpR] = p[pT1ImpR];
-        w[wT1ImpX] = p[pT1ImpX];
-        w[wT2ImpR] = p[pT2ImpR];
-        w[wT2ImpX] = p[pT2ImpX];
-        w[wT3ImpR] = p[pT3ImpR];
-        w[wT3ImpX] = p[pT3ImpX];
+        using namespace whole;
+        w[W::B11va] = std::cos(p[P::Asrc]) * p[P::Vsrc] - 1.0;
+        w[W::B11vb] = std::sin(p[P::Asrc]) * p[P::Vsrc];
+        w[W::T1_Imp_R] = p[P::T1_Imp_R];
+        w[W::T1_Imp_X] = p[P::T1_Imp_X];
+        w[W::T2_Imp_R] = p[P::T2_Imp_R];
+        w[W::T2_Imp_X] = p[P::T2_Imp_X];
+        w[W::T3_Imp_R] = p[P::T3_Imp_R];
+        w[W::T3_Imp_X] = p[P::T3_Imp_X];
     }
 
     void setRatios(double pos1, double pos2, double pos3)
     {
-        using namespace network_slots;
-        w[wT1n] = 1.0 + p[pT1step] * pos1;
-        w[wT2n] = 1.0 + p[pT2step] * pos2;
-        w[wT3n] = 1.0 + p[pT3step] * pos3;
+        using namespace whole;
+        w[W::T1_Tr_n] = 1.0 + p[P::T1_Tr_step] * pos1;
+        w[W::T2_Tr_n] = 1.0 + p[P::T2_Tr_step] * pos2;
+        w[W::T3_Tr_n] = 1.0 + p[P::T3_Tr_step] * pos3;
     }
 
-    double unknown(int i) const { return w[networkUnknownSlots[i]]; }
-    void setUnknown(int i, double v) { w[networkUnknownSlots[i]] = v; }
+    double unknown(int i) const { return w[whole::NetworkUnknownSlots[i]]; }
+    void setUnknown(int i, double v) { w[whole::NetworkUnknownSlots[i]] = v; }
 };

@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace network_slots;
+using namespace whole;
 
 struct JacobianCase {
     const char* name;
@@ -29,16 +29,16 @@ void movePoint(NetworkCase& c)
 void withResistances(NetworkCase& c)
 {
     for (int i = 5; i <= 21; i += 2) c.p[i] = 0.01 + 0.002 * i;
-    c.p[pTie12R] = 0.08;
-    c.p[pTie13R] = 0.12;
-    c.p[pTie23R] = 0.05;
-    c.p[pT1ImpR] = 0.01;
-    c.p[pT2ImpR] = 0.015;
-    c.p[pT3ImpR] = 0.02;
-    c.p[pShunt1G] = 0.03;
-    c.p[pShunt2G] = 0.04;
-    c.p[pShunt3G] = 0.05;
-    c.p[pAsrc] = 0.1;
+    c.p[P::Tie12_R] = 0.08;
+    c.p[P::Tie13_R] = 0.12;
+    c.p[P::Tie23_R] = 0.05;
+    c.p[P::T1_Imp_R] = 0.01;
+    c.p[P::T2_Imp_R] = 0.015;
+    c.p[P::T3_Imp_R] = 0.02;
+    c.p[P::Shunt1_G] = 0.03;
+    c.p[P::Shunt2_G] = 0.04;
+    c.p[P::Shunt3_G] = 0.05;
+    c.p[P::Asrc] = 0.1;
     c.copyParameters();
 }
 
@@ -50,19 +50,19 @@ std::vector<JacobianCase> jacobianCases()
              for (int i = 0; i < networkSize; ++i) c.setUnknown(i, 0.0);
          }},
         {"resistances and conductances", withResistances},
-        {"shunts off", [](NetworkCase& c) { c.u[uShuntOn1] = c.u[uShuntOn2] = c.u[uShuntOn3] = 0.0; }},
-        {"shunts scaled", [](NetworkCase& c) { c.u[uShuntOn1] = 0.5; c.u[uShuntOn3] = 1.7; }},
+        {"shunts off", [](NetworkCase& c) { c.u[U::ShuntOn(1)] = c.u[U::ShuntOn(2)] = c.u[U::ShuntOn(3)] = 0.0; }},
+        {"shunts scaled", [](NetworkCase& c) { c.u[U::ShuntOn(1)] = 0.5; c.u[U::ShuntOn(3)] = 1.7; }},
         {"pos +10", [](NetworkCase& c) { c.setRatios(10, 10, 10); }},
         {"pos -10", [](NetworkCase& c) { c.setRatios(-10, -10, -10); }},
-        {"G2 limited", [](NetworkCase& c) { c.w[wUpLimit1] = 1.0; }},
-        {"G3 limited", [](NetworkCase& c) { c.w[wUpLimit2] = 1.0; }},
+        {"G2 limited", [](NetworkCase& c) { c.w[W::up_limit1] = 1.0; }},
+        {"G3 limited", [](NetworkCase& c) { c.w[W::up_limit2] = 1.0; }},
         {"both limited with resistances", [](NetworkCase& c) {
              withResistances(c);
-             c.w[wUpLimit1] = c.w[wUpLimit2] = 1.0;
+             c.w[W::up_limit1] = c.w[W::up_limit2] = 1.0;
          }},
-        {"load 3 shed, load 1 partly", [](NetworkCase& c) { c.u[uLoadStep3] = 10; c.u[uLoadStep1] = 3; }},
+        {"load 3 shed, load 1 partly", [](NetworkCase& c) { c.u[U::LoadStep(3)] = 10; c.u[U::LoadStep(1)] = 3; }},
     };
-    const int tieInputs[3] = {uFaulted1, uFaulted2, uFaulted3};
+    const int tieInputs[3] = {U::faulted(1), U::faulted(2), U::faulted(3)};
     const char* tieNames[3] = {"Tie12", "Tie23", "Tie13"};
     const double faults[4] = {0.0, 0.5, 1.0, 2.0};
     static std::vector<std::string> names;
@@ -154,7 +154,7 @@ TEST(NetworkJacobian, OpenTieRowsAreIdentityRows)
         int input;
         int rowRe, colRe, rowIm, colIm;
     };
-    const OpenTie ties[3] = {{uFaulted2, 0, 3, 7, 10}, {uFaulted3, 1, 6, 2, 7}, {uFaulted1, 13, 14, 8, 11}};
+    const OpenTie ties[3] = {{U::faulted(2), 0, 3, 7, 10}, {U::faulted(3), 1, 6, 2, 7}, {U::faulted(1), 13, 14, 8, 11}};
     for (const OpenTie& t : ties) {
         NetworkCase c;
         movePoint(c);
