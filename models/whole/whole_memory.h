@@ -23,6 +23,19 @@ struct StartValueHistory {
     double histX1[NumUnknowns];
 };
 
+// Position of each discrete variable in commit order (the index of its pre
+// value in preValues and of its entry in initialDiscreteStore), k = 1..3.
+namespace Pre {
+constexpr int action(int k) { return k - 1; }     // Controller.TapCon.action[k]
+constexpr int idle(int k) { return 2 + k; }       // Controller.TapCon.idle[k]
+constexpr int pos(int k) { return 5 + k; }        // Controller.TapCon.pos[k]
+constexpr int timer(int k) { return 8 + k; }      // Controller.TapCon.timer[k]
+constexpr int toohigh(int k) { return 11 + k; }   // Controller.TapCon.toohigh[k]
+constexpr int toolow(int k) { return 14 + k; }    // Controller.TapCon.toolow[k]
+constexpr int wait(int k) { return 17 + k; }      // Controller.TapCon.wait[k]
+constexpr int up_limit(int m) { return 20 + m; }  // Controller.up_limit[m]
+}  // namespace Pre
+
 // pre() value of each discrete variable, in commit order.
 extern double preValues[NumDiscrete];
 // Holds the discrete variables, in commit order, during the initial discrete
