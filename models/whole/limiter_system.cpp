@@ -6,8 +6,8 @@
 #include "console.h"
 #include "guarded_math.h"
 #include "network_system.h"
-#include "relations.h"
 #include "whole_memory.h"
+#include "whole_relations.h"
 
 namespace whole {
 
@@ -40,23 +40,9 @@ namespace {
 
 constexpr double stepMargin = 0.001;
 constexpr double fractionTolerance = 1e-12;
-constexpr double exciterMaximumEpsilon = 1e-4;
 
 // Position of up_limit[m] among the discrete variables in commit order.
 constexpr int preUpLimit(int m) { return 20 + m; }
-
-struct LimiterRelation {
-    const char* text;
-    const char* crossingText;
-};
-
-// Relations 10 to 13.
-constexpr LimiterRelation limiterRelations[4] = {
-    {"Controller.Efd[2] > Controller.Efmax[2]", "(Controller.Efd[2])-(Controller.Efmax[2])"},
-    {"System.Vgen[2] > Controller.GenVref[2]", "(System.Vgen[2])-(Controller.GenVref[2])"},
-    {"Controller.Efd[1] > Controller.Efmax[1]", "(Controller.Efd[1])-(Controller.Efmax[1])"},
-    {"System.Vgen[1] > Controller.GenVref[1]", "(System.Vgen[1])-(Controller.GenVref[1])"},
-};
 
 // The value of limiter relation i (10..13) from the current slots.
 double limiterRelationValue(const WholeCall& call, int relation)
@@ -71,22 +57,10 @@ double limiterRelationValue(const WholeCall& call, int relation)
     }
 }
 
-// A relation site: the crossing value, the decision in the event phase, the
-// crossing pair and the evaluated mark; returns the relation's truth value.
+// Relation site of limiter relation i (10..13).
 bool evaluateLimiterRelation(const WholeCall& call, int relation)
 {
-    const LimiterRelation& r = limiterRelations[relation - Rel::EfdAboveMax2];
-    const double value = limiterRelationValue(call, relation);
-    relationCrossing[relation] = value;
-    if (eventPhase)
-        evaluateRelation(r.text, r.crossingText, &relationResult[relation], &relationOffset[relation],
-                         &relationEpsilon[relation], eventEpsilon, value, initialCall, logFlags,
-                         &discreteChanged, 0, 0, relationMark[relation], exciterMaximumEpsilon,
-                         eventPassCounter > 5 ? 1 : 0);
-    call.crossings[Z::first(relation)] = value - relationOffset[relation];
-    call.crossings[Z::second(relation)] = value - relationOffset[relation];
-    relationMark[relation] = 1;
-    return relationResult[relation] != 0;
+    return relationSite(call.crossings, relation, limiterRelationValue(call, relation));
 }
 
 // Decides up_limit[m]; returns 1 when it changed.

@@ -12,7 +12,7 @@
 
 #include "guarded_math.h"
 #include "whole_slots.h"
-#include "real_arrays.h"
+#include "real_array.h"
 
 namespace whole {
 namespace {

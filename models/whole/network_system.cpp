@@ -25,13 +25,6 @@ constinit int networkInfo = 0;
 
 namespace {
 
-// Request codes of the solver's reverse-communication protocol.
-constexpr int requestDone = 0;
-constexpr int requestResidualJacobian = 2;
-constexpr int requestStartWithJacobian = -11;
-constexpr int requestStartFresh = -1;
-constexpr int requestFailedOffset = 100;
-constexpr int jacobianSupplied = 1;
 constexpr int systemNumber = 1;
 
 static_assert(QNLmax >= systemNumber, "NetworkSystem needs a counter slot");
@@ -42,7 +35,7 @@ constinit volatile int solverEnded = 0;
 
 bool wantsJacobian(int request)
 {
-    return request == requestResidualJacobian || (request > -20 && request <= -11);
+    return request == nlEvalResidualJacobian || (request > nlRestartFromFactors && request <= nlStartWithJacobian);
 }
 
 }  // namespace
@@ -81,7 +74,7 @@ int solveNetworkSystem(const WholeCall& call)
 
     std::jmp_buf saved;
     saveErrorHandler(saved);
-    networkRequest = requestStartWithJacobian;
+    networkRequest = nlStartWithJacobian;
     freshStartUsed = 0;
     solverEnded = 0;
     for (;;) {
@@ -91,24 +84,24 @@ int solveNetworkSystem(const WholeCall& call)
         } else {
             runtimeErrorCode = ErrorNone;
             if (networkRequest > 0) {
-                networkRequest += requestFailedOffset;
+                networkRequest += nlEvalFailedOffset;
                 if (!(logFlags & LogQuiet)) printLine("Non-linear solver will attempt to handle this problem.\n");
             } else if (solverEnded || freshStartUsed) {
                 // Evaluations are deterministic: another fresh start at the
                 // same point cannot succeed, so the solve ends here.
                 restoreErrorHandler(saved);
-                networkRequest = requestDone;
+                networkRequest = nlDone;
                 if (solverFailure == 0) solverFailure = ErrorFailed;
                 return NetworkFailed;
             } else {
                 if (!(logFlags & LogQuiet)) printLine("First evaluation failed for non-linear solver.\n");
                 if (extrapolateStartValues) startValueHistory.histT1 = -1e40;
-                networkRequest = requestStartFresh;
+                networkRequest = nlStartFresh;
                 freshStartUsed = 1;
             }
         }
         restoreErrorHandler(saved);
-        if (networkRequest == requestDone) break;
+        if (networkRequest == nlDone) break;
         if (systemNumber > QNLmax) {
             printLine(
                 "Internal error: The capacity for solving nonlinear systems of equations, QNLmax, "
@@ -116,16 +109,16 @@ int solveNetworkSystem(const WholeCall& call)
             *call.errorCode = ErrorFailed;
             return NetworkCapacityFailure;
         }
-        nlSolveSystem(&networkRequest, jacobianSupplied, networkSize, networkX, networkF, networkJacobian,
+        nlSolveSystem(&networkRequest, nlJacobianSupplied, networkSize, networkX, networkF, networkJacobian,
                       tolerance1, tolerance2, &networkInfo, networkWork, networkWorkLength, networkIntState,
                       logFlags, systemNumber, currentTime, nlResidualCounts, nlJacobianCounts, QNLmax, names,
                       nominal, call.errorCode);
         if (*call.errorCode != 0) {
             solverFailure = *call.errorCode;
             *call.errorCode = 0;
-            networkRequest = requestDone;
+            networkRequest = nlDone;
         }
-        if (networkRequest == requestDone) solverEnded = 1;
+        if (networkRequest == nlDone) solverEnded = 1;
         for (int i = 0; i < networkSize; ++i) w[NetworkUnknownSlots[i]] = networkX[i];
     }
     return solverFailure != 0 ? NetworkFailed : NetworkSolved;

@@ -4,13 +4,15 @@
 #pragma once
 
 #include "network_equations.h"
+#include "nonlinear_solver.h"
 #include "whole_call.h"
 
 namespace whole {
 
 // Static storage of the system, one instance per loaded library.
-inline constexpr int networkWorkLength = 20 + 7 * networkSize + networkSize * (networkSize + 1) / 2;
+inline constexpr int networkWorkLength = nlSolverWorkLength(networkSize);
 inline constexpr int networkIntStateLength = 20;
+static_assert(networkWorkLength == 317);
 extern double networkX[networkSize];
 extern double networkF[networkSize];
 extern double networkJacobian[networkSize * networkSize];

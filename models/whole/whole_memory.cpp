@@ -3,7 +3,7 @@
 #include "whole_memory.h"
 
 #include "block_state.h"
-#include "guarded_arithmetic.h"
+#include "guarded_math.h"
 #include "table_lifecycle.h"
 #include "whole_model.h"
 

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "block_state.h"
-#include "guarded_arithmetic.h"
+#include "guarded_math.h"
 #include "model_binding.h"
 #include "tap_changers.h"
 #include "temp_pools.h"
