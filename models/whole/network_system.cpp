@@ -38,6 +38,22 @@ bool wantsJacobian(int request)
     return request == nlEvalResidualJacobian || (request > nlRestartFromFactors && request <= nlStartWithJacobian);
 }
 
+// An open tie line carries no current. The solver's last step leaves its
+// two unknowns at rounding level; the final evaluation takes them exactly 0.
+void clearOpenTieCurrents(const double* u)
+{
+    struct Tie {
+        int input, re, im;
+    };
+    static constexpr Tie ties[3] = {
+        {U::faulted_Tie23, 3, 10}, {U::faulted_Tie13, 6, 7}, {U::faulted_Tie12, 14, 11}};
+    for (const Tie& t : ties)
+        if (2.0 - u[t.input] == 0.0) {
+            networkX[t.re] = 0.0;
+            networkX[t.im] = 0.0;
+        }
+}
+
 }  // namespace
 
 void networkStartValues(double* w)
@@ -118,7 +134,10 @@ int solveNetworkSystem(const WholeCall& call)
             *call.errorCode = 0;
             networkRequest = nlDone;
         }
-        if (networkRequest == nlDone) solverEnded = 1;
+        if (networkRequest == nlDone) {
+            solverEnded = 1;
+            clearOpenTieCurrents(call.inputs);
+        }
         for (int i = 0; i < networkSize; ++i) w[NetworkUnknownSlots[i]] = networkX[i];
     }
     return solverFailure != 0 ? NetworkFailed : NetworkSolved;
