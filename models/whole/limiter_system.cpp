@@ -35,6 +35,7 @@ constinit const int limiterVariableSlots[limiterVariableCount] = {
 constinit double limiterSavedCrossings[4] = {};
 constinit double limiterPrevious[limiterVariableCount] = {};
 constinit LimiterLoopStatistics limiterLastLoop = {};
+constinit LimiterNetworkSolve limiterNetworkSolve = solveNetworkSystem;
 
 namespace {
 
@@ -130,7 +131,7 @@ int solveLimiterSystem(const WholeCall& call)
         }
         limiterLastLoop.passes = pass;
         ++limiterLastLoop.networkSolves;
-        if (solveNetworkSystem(call) == NetworkCapacityFailure) return LevelOneEndEvaluation;
+        if (limiterNetworkSolve(call) == NetworkCapacityFailure) return LevelOneEndEvaluation;
         const int shorten = eventPhase != 0 && pass > 1 ? 1 : 0;
 
         int sweep = -1;

@@ -19,6 +19,11 @@ extern const int limiterVariableSlots[limiterVariableCount];
 extern double limiterSavedCrossings[4];
 extern double limiterPrevious[limiterVariableCount];
 
+// The network solve of each pass: solveNetworkSystem; tests put a scripted
+// network in its place.
+using LimiterNetworkSolve = int (*)(const WholeCall& call);
+extern LimiterNetworkSolve limiterNetworkSolve;
+
 // Counts of the last solveLimiterSystem call (for tests and benchmarks).
 struct LimiterLoopStatistics {
     int passes;
