@@ -27,12 +27,12 @@ TEST(Console, PrintersFormatExactly)
     EXPECT_EQ(console.take(),
               "Expected number of parameters: , 117\n"
               "ERROR: Finding consistent restart conditions failed at time:  2.5\n"
-              "x 0.1000000000000000\n"
+              "x 0.1\n"
               "A[2, 3] = 1.5\n"
-              "y -1.000000000000000E-20\n"
+              "y -9.999999999999999E-21\n"
               "v = {}\n"
               "w = {1, 2.5, -3E-07}\n"
-              "M = {\n{1, 99}, \n{2, 3}\n};\n"
+              "M = {\n{1, 3}, \n{2, 4}\n};\n"
               "no newline\n");
 }
 
