@@ -172,6 +172,7 @@ ParseResult parseCommandLine(int argc, const char* const* argv, Options& o, std:
             return ParseResult::Failed;
         };
         auto is = [&](const char* name) {
+            if (missing) return false;
             v = optionValue(a, name, argc, argv, k, missing);
             if (missing) error = std::string("option ") + name + " needs a value";
             return v != nullptr;
