@@ -136,6 +136,24 @@ TEST(NetworkSolve, OpenTieCarriesNothingAndLimiterHolds)
     networktest::expectPhysicalSolution(run, 1e-8);
 }
 
+TEST(NetworkSolve, Tie12OpenFromTheStartSolvesOnceG3IsLimited)
+{
+    // With Tie12 open, areas 2 and 3 cannot import enough over Tie13 with
+    // G3 on its exciter law: the first solve fails, the limiter decision at
+    // its last point puts G3 on its ceiling, and the second pass solves.
+    ConsoleCapture console;
+    WholeRun run;
+    run.u[U::faulted_Tie12] = 2.0;
+    ASSERT_EQ(run.start(), 0);
+    const std::string text = console.take();
+    EXPECT_NE(text.find("SOLUTION TO SYSTEMS OF EQUATIONS NOT FOUND AT TIME = 0"), std::string::npos) << text;
+    EXPECT_NE(text.find("Fixed point iterating to handle problem.\n"), std::string::npos) << text;
+    EXPECT_EQ(run.w[W::up_limit2], 1.0);
+    EXPECT_EQ(run.w[W::Tie12ia], 0.0);
+    EXPECT_EQ(run.w[W::Tie12ib], 0.0);
+    networktest::expectPhysicalSolution(run, 1e-8);
+}
+
 // Start values from the start-value history.
 TEST(NetworkSolve, StartValuesFromTheHistory)
 {
