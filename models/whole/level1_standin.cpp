@@ -15,6 +15,8 @@ void resetLevel1Script()
     level1Script = Level1Script{};
     for (double& v : level1Script.Vload) v = 1.0;
     for (double& v : level1Script.Vgen) v = 1.03;
+    for (double& v : level1Script.VloadAfter) v = 1.0;
+    level1Script.stepTime = 1e300;
     for (double& v : level1Script.Vhigh) v = 1.0;
     for (double& v : level1Script.Efd) v = 1.55;
 }
@@ -29,9 +31,10 @@ int solveLimiterSystem(const WholeCall& call)
     if (s.capacityFailure) return LevelOneEndEvaluation;
     for (int i = 0; i < NumUnknowns; ++i)
         w[NetworkUnknownSlots[i]] = s.unknownBase[i] + s.unknownSlope * currentTime;
-    w[W::Load1_V] = s.Vload[0];
-    w[W::Load2_V] = s.Vload[1];
-    w[W::Load3_V] = s.Vload[2];
+    const double* vload = currentTime >= s.stepTime ? s.VloadAfter : s.Vload;
+    w[W::Load1_V] = vload[0];
+    w[W::Load2_V] = vload[1];
+    w[W::Load3_V] = vload[2];
     w[W::Vgen1] = s.Vgen[0];
     w[W::Vgen2] = s.Vgen[1];
     w[W::Efd1] = s.Efd[0];

@@ -11,6 +11,9 @@ namespace whole {
 struct Level1Script {
     // Values the level-1 part writes.
     double Vload[3];   // Load1.V .. Load3.V
+    // From stepTime on, the load voltages are VloadAfter.
+    double stepTime;
+    double VloadAfter[3];
     double Vgen[2];
     double Vhigh[3];
     double Efd[2];
@@ -30,8 +33,8 @@ struct Level1Script {
 
 extern Level1Script level1Script;
 
-// Back to the base case: Vload 1.0, Vgen 1.03, Vhigh 1.0, Efd 1.55, unknowns
-// 0, no failure, counts 0.
+// Back to the base case: Vload 1.0 (no step), Vgen 1.03, Vhigh 1.0, Efd
+// 1.55, unknowns 0, no failure, counts 0.
 void resetLevel1Script();
 
 }  // namespace whole

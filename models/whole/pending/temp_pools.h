@@ -1,4 +1,0 @@
-// Temporary: see relations.h in this folder.
-#pragma once
-void tempPoolsReset();
-extern int tempPoolsResetCount;
