@@ -83,6 +83,9 @@ TEST(SimulatorCommandLine, HelpNamesEveryOptionAndAnExample)
 TEST(SimulatorCommandLine, BadCommandLinesGiveOneLineAndExitCodeTwo)
 {
     const std::string demoBlock = PLOVIX_DEMO_BLOCK;
+    const std::string kParameterOutOfRange = "parameter index " + std::to_string(demo::NumParameters) +
+                                             " out of range (the block has " +
+                                             std::to_string(demo::NumParameters) + " parameters)";
     const std::string notABlock = scratchPath(".txt");
     {
         std::FILE* f = std::fopen(notABlock.c_str(), "w");
@@ -97,7 +100,7 @@ TEST(SimulatorCommandLine, BadCommandLinesGiveOneLineAndExitCodeTwo)
     const Case cases[] = {
         {{"--frobnicate", demoBlock}, "unknown option '--frobnicate'"},
         {{"-x", demoBlock}, "unknown option '-x'"},
-        {{par(demo::NumParameters, 1.0), demoBlock}, "parameter index 6 out of range (the block has 6 parameters)"},
+        {{par(demo::NumParameters, 1.0), demoBlock}, kParameterOutOfRange.c_str()},
         {{"--input=1=0", demoBlock}, "input index 1 out of range (the block has 1 input)"},
         {{"--input-step=2=1@0.5", demoBlock}, "input index 2 out of range"},
         {{}, "no block library given"},
@@ -164,7 +167,9 @@ TEST(SimulatorResults, HeaderAndAGridOfStartPlusMultiplesOfTheInterval)
                          "--rtol=1e-10", "--atol=1e-12", PLOVIX_DEMO_BLOCK});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     Results r = parseResults(run.csv);
-    EXPECT_EQ(splitLines(run.csv)[0], "\"time\",\"x[0]\",\"y[0]\",\"y[1]\",\"y[2]\"");
+    std::string header = "\"time\",\"x[0]\"";
+    for (int k = 0; k < demo::NumOutputs; ++k) header += ",\"y[" + std::to_string(k) + "]\"";
+    EXPECT_EQ(splitLines(run.csv)[0], header);
     ASSERT_EQ(r.rows.size(), 11u);
     for (int n = 0; n < 10; ++n) EXPECT_EQ(r.text[n][0], formatTime(0.1 + n * 0.1)) << n;
     EXPECT_EQ(r.text[10][0], "1.05");
@@ -187,7 +192,7 @@ TEST(SimulatorResults, StandardOutputCarriesOnlyTheResults)
                         false);
     EXPECT_EQ(run.exitCode, 1);
     Results r = parseResults(run.out);
-    ASSERT_EQ(r.header.size(), 5u);
+    ASSERT_EQ(r.header.size(), 2u + demo::NumOutputs);
     ASSERT_EQ(r.rows.size(), 6u);  // 0 .. 0.5
     EXPECT_EQ(r.text.back()[0], "0.5");
     EXPECT_NE(run.err.find("Demo model error: the scenario time was reached."), std::string::npos);
