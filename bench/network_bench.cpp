@@ -55,8 +55,8 @@ struct Model {
     }
     WholeCall call()
     {
-        return {&demand, &levelDone, &time, x.data(), u.data(), p.data(), dx.data(), y.data(), w.data(),
-                z.data(), &errorCode};
+        return {&demand,   &levelDone, &time,    x.data(), u.data(),  p.data(),
+                dx.data(), y.data(),   w.data(), z.data(), &errorCode};
     }
 };
 
@@ -114,7 +114,8 @@ struct HybrjData {
     int evaluations;
 };
 
-int hybrjFunction(void* data, int n, const double* x, double* f, double* jacobian, int ldfjac, int flag)
+int hybrjFunction(void* data, int n, const double* x, double* f, double* jacobian, int ldfjac,
+                  int flag)
 {
     HybrjData* d = static_cast<HybrjData*>(data);
     Model& m = *d->model;
@@ -149,9 +150,9 @@ void BM_HybrjSolve(benchmark::State& state)
     for (auto _ : state) {
         std::memcpy(x, start, sizeof x);
         data.evaluations = 0;
-        const int info = hybrj(hybrjFunction, &data, networkSize, x, f, fjac, networkSize, 1e-5, 1900, diag, 1,
-                               100.0, 0, &nfev, &njev, r, networkSize * (networkSize + 1) / 2, qtf, wa1, wa2,
-                               wa3, wa4);
+        const int info = hybrj(hybrjFunction, &data, networkSize, x, f, fjac, networkSize, 1e-5,
+                               1900, diag, 1, 100.0, 0, &nfev, &njev, r,
+                               networkSize * (networkSize + 1) / 2, qtf, wa1, wa2, wa3, wa4);
         if (info != 1) ++failures;
         evaluations += nfev;
         perSolve.push_back(nfev);
@@ -170,7 +171,8 @@ void BM_Evaluation(benchmark::State& state)
     Model& m = warmModel();
     double f[networkSize], jacobian[networkSize * networkSize];
     for (auto _ : state) {
-        evaluateNetwork(m.p.data(), m.u.data(), m.x.data(), m.w.data(), f, state.range(0) ? jacobian : nullptr);
+        evaluateNetwork(m.p.data(), m.u.data(), m.x.data(), m.w.data(), f,
+                        state.range(0) ? jacobian : nullptr);
         benchmark::DoNotOptimize(f);
     }
 }

@@ -23,11 +23,12 @@ constinit const int limiterVariableSlots[limiterVariableCount] = {
     W::Load3Pl, W::Load3ib, W::T3ib, W::Tie13ia, W::Tie13ib,
     // Area 3.
     W::L33ib, W::Shunt3ib, W::L32ib, W::L31ib, W::G3ib, W::G3ia, W::L31ia, W::L33ia, W::Shunt3ia,
-    W::L32ia, W::B33va, W::B32va, W::B31va, W::G3Qg, W::Efd2, W::Vgen2, W::B31vb, W::B33vb, W::B32vb,
+    W::L32ia, W::B33va, W::B32va, W::B31va, W::G3Qg, W::Efd2, W::Vgen2, W::B31vb, W::B33vb,
+    W::B32vb,
     // Area 2.
-    W::Tie23ib, W::Tie12ib, W::L23ib, W::Shunt2ib, W::L22ib, W::L21ib, W::G2ib, W::G2ia, W::L21_T1_ia,
-    W::L23ia, W::Shunt2ia, W::L22ia, W::B23vb, W::B22vb, W::B21vb, W::Vgen1, W::Efd1, W::G2Qg,
-    W::B21va, W::B23va, W::B22va,
+    W::Tie23ib, W::Tie12ib, W::L23ib, W::Shunt2ib, W::L22ib, W::L21ib, W::G2ib, W::G2ia,
+    W::L21_T1_ia, W::L23ia, W::Shunt2ia, W::L22ia, W::B23vb, W::B22vb, W::B21vb, W::Vgen1, W::Efd1,
+    W::G2Qg, W::B21va, W::B23va, W::B22va,
     // Area 1.
     W::Tie12ia, W::B12va, W::L11ia, W::L13ia, W::B12vb, W::L11ib, W::L13ib, W::B13vb, W::Shunt1ib,
     W::L12ib, W::L12ia, W::Shunt1ia, W::B13va, W::T1_Tr_T1_va, W::B14va};
@@ -43,7 +44,10 @@ constexpr double stepMargin = 0.001;
 constexpr double fractionTolerance = 1e-12;
 
 // Position of up_limit[m] among the discrete variables in commit order.
-constexpr int preUpLimit(int m) { return 20 + m; }
+constexpr int preUpLimit(int m)
+{
+    return 20 + m;
+}
 
 // The value of limiter relation i (10..13) from the current slots.
 double limiterRelationValue(const WholeCall& call, int relation)
@@ -51,10 +55,14 @@ double limiterRelationValue(const WholeCall& call, int relation)
     const double* p = call.parameters;
     const double* w = call.auxiliaries;
     switch (relation) {
-    case Rel::EfdAboveMax2: return w[W::Efd2] - p[P::Efmax_2];
-    case Rel::VgenAboveRef2: return w[W::Vgen2] - p[P::GenVref_2];
-    case Rel::EfdAboveMax1: return w[W::Efd1] - p[P::Efmax_1];
-    default: return w[W::Vgen1] - p[P::GenVref_1];
+        case Rel::EfdAboveMax2:
+            return w[W::Efd2] - p[P::Efmax_2];
+        case Rel::VgenAboveRef2:
+            return w[W::Vgen2] - p[P::GenVref_2];
+        case Rel::EfdAboveMax1:
+            return w[W::Efd1] - p[P::Efmax_1];
+        default:
+            return w[W::Vgen1] - p[P::GenVref_1];
     }
 }
 
@@ -81,7 +89,8 @@ int decideLimiter(const WholeCall& call, int m)
             evaluateLimiterRelation(call, Rel::EfdAboveMax(m));
         else
             evaluateLimiterRelation(call, Rel::VgenAboveRef(m));
-        printVariable(m == 2 ? "Controller_upx_0limit_2" : "Controller_upx_0limit_1", next, currentTime);
+        printVariable(m == 2 ? "Controller_upx_0limit_2" : "Controller_upx_0limit_1", next,
+                      currentTime);
     }
     return 1;
 }
@@ -158,9 +167,11 @@ int solveLimiterSystem(const WholeCall& call)
                 state = 0;
             } else {
                 restart = 1;
-                alpha = (alpha + beta) / 2 < alpha + stepMargin ? (alpha + beta) / 2 : alpha + stepMargin;
+                alpha = (alpha + beta) / 2 < alpha + stepMargin ? (alpha + beta) / 2
+                                                                : alpha + stepMargin;
                 ++limiterLastLoop.shortenedSteps;
-                if (logFlags & LogEvents) printLabelValue("Shorter attempt for mixed equation system", alpha);
+                if (logFlags & LogEvents)
+                    printLabelValue("Shorter attempt for mixed equation system", alpha);
             }
             for (int i = 0; i < limiterVariableCount; ++i) {
                 double& v = w[limiterVariableSlots[i]];

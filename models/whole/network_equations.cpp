@@ -11,8 +11,8 @@
 #include <cmath>
 
 #include "guarded_math.h"
-#include "whole_slots.h"
 #include "real_array.h"
+#include "whole_slots.h"
 
 namespace whole {
 namespace {
@@ -25,7 +25,8 @@ struct Term {
 
 constinit int wantGradient = 0;
 
-Term constantTerm(double value) {
+Term constantTerm(double value)
+{
     Term r;
     r.value = value;
     if (wantGradient)
@@ -33,13 +34,15 @@ Term constantTerm(double value) {
     return r;
 }
 
-Term unknownTerm(const double* w, int index) {
+Term unknownTerm(const double* w, int index)
+{
     Term r = constantTerm(w[NetworkUnknownSlots[index]]);
     if (wantGradient) r.gradient[index] = 1.0;
     return r;
 }
 
-Term plus(const Term& a, const Term& b) {
+Term plus(const Term& a, const Term& b)
+{
     Term r;
     r.value = a.value + b.value;
     if (wantGradient)
@@ -47,7 +50,8 @@ Term plus(const Term& a, const Term& b) {
     return r;
 }
 
-Term minus(const Term& a, const Term& b) {
+Term minus(const Term& a, const Term& b)
+{
     Term r;
     r.value = a.value - b.value;
     if (wantGradient)
@@ -55,7 +59,8 @@ Term minus(const Term& a, const Term& b) {
     return r;
 }
 
-Term negated(const Term& a) {
+Term negated(const Term& a)
+{
     Term r;
     r.value = -a.value;
     if (wantGradient)
@@ -64,7 +69,8 @@ Term negated(const Term& a) {
 }
 
 // c * a for a constant c.
-Term scaled(double c, const Term& a) {
+Term scaled(double c, const Term& a)
+{
     Term r;
     r.value = c * a.value;
     if (wantGradient)
@@ -73,13 +79,15 @@ Term scaled(double c, const Term& a) {
 }
 
 // c + a for a constant c.
-Term offset(double c, const Term& a) {
+Term offset(double c, const Term& a)
+{
     Term r = a;
     r.value = c + a.value;
     return r;
 }
 
-Term times(const Term& a, const Term& b) {
+Term times(const Term& a, const Term& b)
+{
     Term r;
     r.value = a.value * b.value;
     if (wantGradient)
@@ -89,17 +97,20 @@ Term times(const Term& a, const Term& b) {
 }
 
 // A term with the given value whose gradient is da * a + db * b.
-Term chained(double value, double da, const Term& a, double db, const Term& b) {
+Term chained(double value, double da, const Term& a, double db, const Term& b)
+{
     Term r;
     r.value = value;
     if (wantGradient)
-        for (int j = 0; j < networkSize; ++j) r.gradient[j] = da * a.gradient[j] + db * b.gradient[j];
+        for (int j = 0; j < networkSize; ++j)
+            r.gradient[j] = da * a.gradient[j] + db * b.gradient[j];
     return r;
 }
 
 // A term with the given value whose gradient is da * a + db * b + dc * c.
 Term chained3(double value, double da, const Term& a, double db, const Term& b, double dc,
-              const Term& c) {
+              const Term& c)
+{
     Term r;
     r.value = value;
     if (wantGradient)
@@ -116,25 +127,40 @@ struct Complex {
 // Voltage at the far end of a branch: V_to = V_from - (R + jX) I in the forward
 // chain's order of operations, (R ia + v_from.re) - X ib and
 // (X ia + v_from.im) + R ib.
-Complex dropAlong(double r, double x, const Complex& current, const Complex& from) {
+Complex dropAlong(double r, double x, const Complex& current, const Complex& from)
+{
     Complex v;
     v.re = minus(plus(scaled(r, current.re), from.re), scaled(x, current.im));
     v.im = plus(plus(scaled(x, current.re), from.im), scaled(r, current.im));
     return v;
 }
 
-Complex complexPlus(const Complex& a, const Complex& b) { return {plus(a.re, b.re), plus(a.im, b.im)}; }
-Complex complexMinus(const Complex& a, const Complex& b) { return {minus(a.re, b.re), minus(a.im, b.im)}; }
-Complex complexNegated(const Complex& a) { return {negated(a.re), negated(a.im)}; }
+Complex complexPlus(const Complex& a, const Complex& b)
+{
+    return {plus(a.re, b.re), plus(a.im, b.im)};
+}
+Complex complexMinus(const Complex& a, const Complex& b)
+{
+    return {minus(a.re, b.re), minus(a.im, b.im)};
+}
+Complex complexNegated(const Complex& a)
+{
+    return {negated(a.re), negated(a.im)};
+}
 
 // Current into shunt admittance (g + jb) at a bus with voltage (1 + va) + j vb.
-Complex shuntCurrent(double g, double b, const Complex& v) {
+Complex shuntCurrent(double g, double b, const Complex& v)
+{
     Term oneVa = offset(1.0, v.re);
     return {minus(scaled(g, oneVa), scaled(b, v.im)), plus(scaled(b, oneVa), scaled(g, v.im))};
 }
 
-void store(double* w, int slot, const Term& t) { w[slot] = t.value; }
-void store(double* w, int re, int im, const Complex& c) {
+void store(double* w, int slot, const Term& t)
+{
+    w[slot] = t.value;
+}
+void store(double* w, int re, int im, const Complex& c)
+{
     w[re] = c.re.value;
     w[im] = c.im.value;
 }
@@ -169,29 +195,33 @@ constexpr LoadTexts loadTexts[3] = {
 
 // Slots and unknowns of one load with its transformer.
 struct LoadSite {
-    int nodeVa, nodeVb;      // unknown indices of the transformer's internal node
-    int ratio;               // W slot of Tk.Tr.n
-    int busVa, busVb;        // W slots of Bk4
-    int magnitude;           // W slot of Loadk.V
-    int pl, ql;              // W slots of LoadkPl, LoadkQl
-    int ia, ib;              // W slots of the load current
-    int tia, tib;            // W slots of the primary current
-    int state;               // X index
-    int p0, q0, tp, shed;    // P indices
-    int loadStep;            // U index
+    int nodeVa, nodeVb;    // unknown indices of the transformer's internal node
+    int ratio;             // W slot of Tk.Tr.n
+    int busVa, busVb;      // W slots of Bk4
+    int magnitude;         // W slot of Loadk.V
+    int pl, ql;            // W slots of LoadkPl, LoadkQl
+    int ia, ib;            // W slots of the load current
+    int tia, tib;          // W slots of the primary current
+    int state;             // X index
+    int p0, q0, tp, shed;  // P indices
+    int loadStep;          // U index
 };
 
 constexpr LoadSite loadSites[3] = {
-    {17, 0, W::T1_Tr_n, W::B14va, W::B14vb, W::Load1_V, W::Load1Pl, W::Load1Ql, W::Load1ia, W::Load1ib, W::T1ia, W::T1ib, 0,
-     P::Load1_P0, P::Load1_Q0, P::Load1_Tp, P::Load1_ShedStep, U::LoadStep(1)},
-    {2, 1, W::T2_Tr_n, W::B24va, W::B24vb, W::Load2_V, W::Load2Pl, W::Load2Ql, W::Load2ia, W::Load2ib, W::T2ia, W::T2ib, 1,
-     P::Load2_P0, P::Load2_Q0, P::Load2_Tp, P::Load2_ShedStep, U::LoadStep(2)},
-    {5, 4, W::T3_Tr_n, W::B34va, W::B34vb, W::Load3_V, W::Load3Pl, W::Load3Ql, W::Load3ia, W::Load3ib, W::T3ia, W::T3ib, 2,
-     P::Load3_P0, P::Load3_Q0, P::Load3_Tp, P::Load3_ShedStep, U::LoadStep(3)},
+    {17, 0, W::T1_Tr_n, W::B14va, W::B14vb, W::Load1_V, W::Load1Pl, W::Load1Ql, W::Load1ia,
+     W::Load1ib, W::T1ia, W::T1ib, 0, P::Load1_P0, P::Load1_Q0, P::Load1_Tp, P::Load1_ShedStep,
+     U::LoadStep(1)},
+    {2, 1, W::T2_Tr_n, W::B24va, W::B24vb, W::Load2_V, W::Load2Pl, W::Load2Ql, W::Load2ia,
+     W::Load2ib, W::T2ia, W::T2ib, 1, P::Load2_P0, P::Load2_Q0, P::Load2_Tp, P::Load2_ShedStep,
+     U::LoadStep(2)},
+    {5, 4, W::T3_Tr_n, W::B34va, W::B34vb, W::Load3_V, W::Load3Pl, W::Load3Ql, W::Load3ia,
+     W::Load3ib, W::T3ia, W::T3ib, 2, P::Load3_P0, P::Load3_Q0, P::Load3_Tp, P::Load3_ShedStep,
+     U::LoadStep(3)},
 };
 
 // Load k: from its transformer's internal node to the primary current.
-Complex evaluateLoad(int k, const double* p, const double* u, const double* x, double* w) {
+Complex evaluateLoad(int k, const double* p, const double* u, const double* x, double* w)
+{
     const LoadSite& s = loadSites[k];
     const LoadTexts& t = loadTexts[k];
     const double n = w[s.ratio];
@@ -201,7 +231,8 @@ Complex evaluateLoad(int k, const double* p, const double* u, const double* x, d
     const double vb = nodeVb * n;
     const double v = safeSqrt(square(1.0 + va) + square(vb));
     const double shed = 1.0 - u[s.loadStep] * p[s.shed];
-    const double pl = (square(v) * p[s.p0] + checkedDivide(1.0, "1", p[s.tp], t.tp) * x[s.state]) * shed;
+    const double pl =
+        (square(v) * p[s.p0] + checkedDivide(1.0, "1", p[s.tp], t.tp) * x[s.state]) * shed;
     const double invP0 = checkedDivide(1.0, "1", p[s.p0], t.p0);
     const double ql = invP0 * pl * p[s.q0];
     const double d = 1.0 + 2.0 * va + va * va + vb * vb;
@@ -235,8 +266,8 @@ Complex evaluateLoad(int k, const double* p, const double* u, const double* x, d
     const double invD2 = checkedDivide(1.0, "1", d * d, t.dSquared);
     const double dVa = 2.0 + 2.0 * va;
     const double iaVa = invD * (vb * qlVa + plVa + plVa * va + pl) - numA * dVa * invD2;
-    const double iaVb =
-        invD * (ql + vb * qlVb + plVb + plVb * va) - checkedDivide(2.0 * numA * vb, t.currentNumerator, d * d, t.dSquared);
+    const double iaVb = invD * (ql + vb * qlVb + plVb + plVb * va) -
+                        checkedDivide(2.0 * numA * vb, t.currentNumerator, d * d, t.dSquared);
     const double ibVa = invD * (plVa * vb - qlVa - ql - va * qlVa) - numB * dVa * invD2;
     const double ibVb = invD * (pl + plVb * vb - qlVb - va * qlVb) - numB * 2.0 * vb * invD2;
     // va and vb are n times the node's parts; the primary current is n times
@@ -253,27 +284,43 @@ struct GeneratorTexts {
     const char* root;
     const char* denominatorSquared;
     const char* busMagnitude;
-    const char* chargeTerm;     // G3 only: the Q partial's second term
-    const char* voltageTerm;    // G3 only: the va partial
+    const char* chargeTerm;   // G3 only: the Q partial's second term
+    const char* voltageTerm;  // G3 only: the va partial
 };
 
 constexpr GeneratorTexts generatorTexts[2] = {
     {"System.Vgen[1]",
-     "sqrt(System.G2.Pm0^2*System.G2.xq^2+System.Vgen[1]^4+2*System.Vgen[1]^2*System.G2Qg*System.G2.xq+System.G2Qg^2*System.G2.xq^2)*System.Vgen[1]",
-     "sqrt(System.G2.Pm0^2*System.G2.xq^2+System.Vgen[1]^4+2*System.Vgen[1]^2*System.G2Qg*System.G2.xq+System.G2Qg^2*System.G2.xq^2)",
-     "(sqrt(System.G2.Pm0^2*System.G2.xq^2+System.Vgen[1]^4+2*System.Vgen[1]^2*System.G2Qg*System.G2.xq+System.G2Qg^2*System.G2.xq^2)*System.Vgen[1])^2",
+     "sqrt(System.G2.Pm0^2*System.G2.xq^2+System.Vgen[1]^4+2*System.Vgen[1]^2*System.G2Qg*System."
+     "G2.xq+System.G2Qg^2*System.G2.xq^2)*System.Vgen[1]",
+     "sqrt(System.G2.Pm0^2*System.G2.xq^2+System.Vgen[1]^4+2*System.Vgen[1]^2*System.G2Qg*System."
+     "G2.xq+System.G2Qg^2*System.G2.xq^2)",
+     "(sqrt(System.G2.Pm0^2*System.G2.xq^2+System.Vgen[1]^4+2*System.Vgen[1]^2*System.G2Qg*System."
+     "G2.xq+System.G2Qg^2*System.G2.xq^2)*System.Vgen[1])^2",
      "sqrt((1+System.B21va)*(1+System.B21va)+System.B21vb*System.B21vb)", nullptr, nullptr},
     {"System.Vgen[2]",
-     "sqrt(System.G3.Pm0^2*System.G3.xq^2+System.Vgen[2]^4+2*System.Vgen[2]^2*System.G3Qg*System.G3.xq+System.G3Qg^2*System.G3.xq^2)*System.Vgen[2]",
-     "sqrt(System.G3.Pm0^2*System.G3.xq^2+System.Vgen[2]^4+2*System.Vgen[2]^2*System.G3Qg*System.G3.xq+System.G3Qg^2*System.G3.xq^2)",
-     "(sqrt(System.G3.Pm0^2*System.G3.xq^2+System.Vgen[2]^4+2*System.Vgen[2]^2*System.G3Qg*System.G3.xq+System.G3Qg^2*System.G3.xq^2)*System.Vgen[2])^2",
+     "sqrt(System.G3.Pm0^2*System.G3.xq^2+System.Vgen[2]^4+2*System.Vgen[2]^2*System.G3Qg*System."
+     "G3.xq+System.G3Qg^2*System.G3.xq^2)*System.Vgen[2]",
+     "sqrt(System.G3.Pm0^2*System.G3.xq^2+System.Vgen[2]^4+2*System.Vgen[2]^2*System.G3Qg*System."
+     "G3.xq+System.G3Qg^2*System.G3.xq^2)",
+     "(sqrt(System.G3.Pm0^2*System.G3.xq^2+System.Vgen[2]^4+2*System.Vgen[2]^2*System.G3Qg*System."
+     "G3.xq+System.G3Qg^2*System.G3.xq^2)*System.Vgen[2])^2",
      "sqrt((1+System.B31va)*(1+System.B31va)+System.B31vb*System.B31vb)",
-     "(System.Vgen[2]^4+System.Vgen[2]^2*System.G3Qg*System.G3.xq+System.G3Qg*System.G3.xd*System.Vgen[2]^2+System.G3Qg^2*System.G3.xd*System.G3.xq+System.G3.Pm0^2*System.G3.xq*System.G3.xd)*System.Vgen[2]*(System.G3.xq*System.Vgen[2]^2+System.G3.xq^2*System.G3Qg)/sqrt(System.G3.Pm0^2*System.G3.xq^2+System.Vgen[2]^4+2*System.Vgen[2]^2*System.G3Qg*System.G3.xq+System.G3Qg^2*System.G3.xq^2)",
-     "(1+System.B31va)*((4*System.Vgen[2]^3+2*System.G3.xq*System.G3Qg*System.Vgen[2]+2*System.G3Qg*System.G3.xd*System.Vgen[2])/(sqrt(System.G3.Pm0^2*System.G3.xq^2+System.Vgen[2]^4+2*System.Vgen[2]^2*System.G3Qg*System.G3.xq+System.G3Qg^2*System.G3.xq^2)*System.Vgen[2])-(System.Vgen[2]^4+System.Vgen[2]^2*System.G3Qg*System.G3.xq+System.G3Qg*System.G3.xd*System.Vgen[2]^2+System.G3Qg^2*System.G3.xd*S..."},
+     "(System.Vgen[2]^4+System.Vgen[2]^2*System.G3Qg*System.G3.xq+System.G3Qg*System.G3.xd*System."
+     "Vgen[2]^2+System.G3Qg^2*System.G3.xd*System.G3.xq+System.G3.Pm0^2*System.G3.xq*System.G3.xd)*"
+     "System.Vgen[2]*(System.G3.xq*System.Vgen[2]^2+System.G3.xq^2*System.G3Qg)/"
+     "sqrt(System.G3.Pm0^2*System.G3.xq^2+System.Vgen[2]^4+2*System.Vgen[2]^2*System.G3Qg*System."
+     "G3.xq+System.G3Qg^2*System.G3.xq^2)",
+     "(1+System.B31va)*((4*System.Vgen[2]^3+2*System.G3.xq*System.G3Qg*System.Vgen[2]+2*System."
+     "G3Qg*System.G3.xd*System.Vgen[2])/"
+     "(sqrt(System.G3.Pm0^2*System.G3.xq^2+System.Vgen[2]^4+2*System.Vgen[2]^2*System.G3Qg*System."
+     "G3.xq+System.G3Qg^2*System.G3.xq^2)*System.Vgen[2])-(System.Vgen[2]^4+System.Vgen[2]^2*"
+     "System.G3Qg*System.G3.xq+System.G3Qg*System.G3.xd*System.Vgen[2]^2+System.G3Qg^2*System.G3."
+     "xd*S..."},
 };
 
 // Terminal voltage magnitude of a generator bus, with its gradient.
-Term busMagnitude(const Complex& bus, const char* text, double* invMagnitude) {
+Term busMagnitude(const Complex& bus, const char* text, double* invMagnitude)
+{
     const double oneVa = 1.0 + bus.re.value;
     const double v = safeSqrt(oneVa * oneVa + square(bus.im.value));
     *invMagnitude = 0.0;
@@ -285,14 +332,17 @@ Term busMagnitude(const Complex& bus, const char* text, double* invMagnitude) {
 // Field relation of generator m (0 = G2, 1 = G3): Efd as a function of the
 // terminal voltage magnitude and the generated reactive power.
 Term fieldRelation(int m, const Term& magnitude, double invMagnitude, const Term& q,
-                   const Complex& bus, double xd, double xq, double pm0) {
+                   const Complex& bus, double xd, double xq, double pm0)
+{
     const GeneratorTexts& t = generatorTexts[m];
     const double v = magnitude.value;
     const double qg = q.value;
     const double v2 = square(v);
     const double v4 = checkedPower(t.magnitudeName, v, "4", 4.0);
-    const double numerator = v4 + v2 * qg * xq + qg * xd * v2 + square(qg) * xd * xq + square(pm0) * xq * xd;
-    const double rootArgument = square(pm0) * square(xq) + v4 + 2.0 * v2 * qg * xq + square(qg) * square(xq);
+    const double numerator =
+        v4 + v2 * qg * xq + qg * xd * v2 + square(qg) * xd * xq + square(pm0) * xq * xd;
+    const double rootArgument =
+        square(pm0) * square(xq) + v4 + 2.0 * v2 * qg * xq + square(qg) * square(xq);
     const double root = safeSqrt(rootArgument);
     const double denominator = root * v;
     const double efd = checkedDivide(1.0, "1", denominator, t.denominator) * numerator;
@@ -301,7 +351,8 @@ Term fieldRelation(int m, const Term& magnitude, double invMagnitude, const Term
     const double v3 = checkedPower(t.magnitudeName, v, "3", 3.0);
     const double invRoot = checkedDivide(1.0, "1", root, t.root);
     const double invDenominator = checkedDivide(1.0, "1", denominator, t.denominator);
-    const double invDenominator2 = checkedDivide(1.0, "1", square(denominator), t.denominatorSquared);
+    const double invDenominator2 =
+        checkedDivide(1.0, "1", square(denominator), t.denominatorSquared);
     // d root / dQ and d root / dV.
     const double rootQ = (xq * v2 + square(xq) * qg) * invRoot;
     const double rootV = (2.0 * v3 + 2.0 * v * qg * xq) * invRoot;
@@ -310,8 +361,9 @@ Term fieldRelation(int m, const Term& magnitude, double invMagnitude, const Term
     const double denominatorV = root + v * rootV;
     double efdQ;
     if (t.chargeTerm != nullptr)
-        efdQ = numeratorQ * invDenominator -
-               checkedDivide(numerator * v * rootQ, t.chargeTerm, square(denominator), t.denominatorSquared);
+        efdQ =
+            numeratorQ * invDenominator - checkedDivide(numerator * v * rootQ, t.chargeTerm,
+                                                        square(denominator), t.denominatorSquared);
     else
         efdQ = numeratorQ * invDenominator - numerator * v * rootQ * invDenominator2;
     const double efdV = numeratorV * invDenominator - numerator * denominatorV * invDenominator2;
@@ -322,12 +374,12 @@ Term fieldRelation(int m, const Term& magnitude, double invMagnitude, const Term
     else
         efdVa = (1.0 + bus.re.value) * efdV * invMagnitude;
     const double efdVb = bus.im.value * efdV * invMagnitude;
-    (void)magnitude;
     return chained3(efd, efdVa, bus.re, efdVb, bus.im, efdQ, q);
 }
 
 // Exciter law of exciter m (0, 1) as a term of the generator voltage.
-Term exciterLaw(double upLimit, double efmax, double genVref, double efd0, const Term& vgen) {
+Term exciterLaw(double upLimit, double efmax, double genVref, double efd0, const Term& vgen)
+{
     if (upLimit != 0.0) return constantTerm(efmax);
     return offset(efd0, scaled(-50.0, offset(-genVref, vgen)));
 }
@@ -351,8 +403,10 @@ constexpr TieTexts tie23Texts = {"System.Tie23.R*System.Tie23ia-System.Tie23.X*S
                                  "System.Tie23.X*System.Tie23ia+System.Tie23.R*System.Tie23ib",
                                  "System.Tie23.R", "System.Tie23.X", "2-faulted[2]"};
 
-Term tieResidual(bool imaginary, const TieTexts& t, double r, double x, double q, const Term& drop,
-                 const Complex& current) {
+// rOverQ is R / q of the tie line, formed once per tie for both rows.
+Term tieResidual(bool imaginary, const TieTexts& t, double r, double x, double q, double rOverQ,
+                 const Term& drop, const Complex& current)
+{
     const double ia = current.re.value;
     const double ib = current.im.value;
     double value;
@@ -363,15 +417,16 @@ Term tieResidual(bool imaginary, const TieTexts& t, double r, double x, double q
     Term result;
     result.value = value;
     if (!wantGradient) return result;
-    double dIa, dIb;
-    if (!imaginary) {
-        dIa = -checkedDivide(r, t.r, q, t.divisor);
-        dIb = checkedDivide(x, t.x, q, t.divisor);
-    } else {
-        dIa = -checkedDivide(x, t.x, q, t.divisor);
-        dIb = -checkedDivide(r, t.r, q, t.divisor);
-    }
-    return chained3(value, 1.0, drop, dIa, current.re, dIb, current.im);
+    const double xOverQ = checkedDivide(x, t.x, q, t.divisor);
+    if (!imaginary) return chained3(value, 1.0, drop, -rOverQ, current.re, xOverQ, current.im);
+    return chained3(value, 1.0, drop, -xOverQ, current.re, -rOverQ, current.im);
+}
+
+// R / q of a closed tie line for the Jacobian.
+double tieRatio(const TieTexts& t, double r, double q, bool open)
+{
+    if (!wantGradient || open) return 0.0;
+    return checkedDivide(r, t.r, q, t.divisor);
 }
 
 // The Jacobian's structure: column sets of the three areas and, per row,
@@ -393,7 +448,8 @@ constinit const char* const networkUnknownNames[networkSize] = {
     "System.L21ib",       "System.L21.T1.ia",   "System.Tie12ia",     "System.L11ia",
     "System.L11ib",       "System.T1.Tr.T1.va"};
 
-int networkJacobianPattern(int row, int column) {
+int networkJacobianPattern(int row, int column)
+{
     if (row < 0 || row >= networkSize || column < 0 || column >= networkSize) return 0;
     for (int a = 0; a < 3; ++a) {
         if ((rowAreas[row] & (1 << a)) == 0) continue;
@@ -404,7 +460,8 @@ int networkJacobianPattern(int row, int column) {
 }
 
 void evaluateNetwork(const double* p, const double* u, const double* x, double* w, double* f,
-                     double* jacobian) {
+                     double* jacobian)
+{
     wantGradient = jacobian != nullptr ? 1 : 0;
 
     // Loads and transformers.
@@ -427,7 +484,8 @@ void evaluateNetwork(const double* p, const double* u, const double* x, double* 
     store(w, W::L33ia, W::L33ib, l33);
     const Complex b33 = dropAlong(w[W::T3_Imp_R], w[W::T3_Imp_X], t3, node3);
     store(w, W::B33va, W::B33vb, b33);
-    const Complex shunt3 = shuntCurrent(u[U::ShuntOn(3)] * p[P::Shunt3_G], u[U::ShuntOn(3)] * p[P::Shunt3_B], b33);
+    const Complex shunt3 =
+        shuntCurrent(u[U::ShuntOn(3)] * p[P::Shunt3_G], u[U::ShuntOn(3)] * p[P::Shunt3_B], b33);
     store(w, W::Shunt3ia, W::Shunt3ib, shunt3);
     const Complex l32 = complexPlus(complexMinus(shunt3, l33), t3);
     store(w, W::L32ia, W::L32ib, l32);
@@ -444,7 +502,8 @@ void evaluateNetwork(const double* p, const double* u, const double* x, double* 
     double invVgen2 = 0.0;
     const Term vgen2 = busMagnitude(b31, generatorTexts[1].busMagnitude, &invVgen2);
     store(w, W::Vgen2, vgen2);
-    const Term efd2 = fieldRelation(1, vgen2, invVgen2, g3Qg, b31, p[P::G3_xd], p[P::G3_xq], p[P::G3_Pm0]);
+    const Term efd2 =
+        fieldRelation(1, vgen2, invVgen2, g3Qg, b31, p[P::G3_xd], p[P::G3_xq], p[P::G3_Pm0]);
     store(w, W::Efd2, efd2);
 
     // Area 2.
@@ -452,7 +511,8 @@ void evaluateNetwork(const double* p, const double* u, const double* x, double* 
     store(w, W::L23ia, W::L23ib, l23);
     const Complex b23 = dropAlong(w[W::T2_Imp_R], w[W::T2_Imp_X], t2, node2);
     store(w, W::B23va, W::B23vb, b23);
-    const Complex shunt2 = shuntCurrent(u[U::ShuntOn(2)] * p[P::Shunt2_G], u[U::ShuntOn(2)] * p[P::Shunt2_B], b23);
+    const Complex shunt2 =
+        shuntCurrent(u[U::ShuntOn(2)] * p[P::Shunt2_G], u[U::ShuntOn(2)] * p[P::Shunt2_B], b23);
     store(w, W::Shunt2ia, W::Shunt2ib, shunt2);
     const Complex l22 = complexPlus(complexMinus(shunt2, l23), t2);
     store(w, W::L22ia, W::L22ib, l22);
@@ -467,7 +527,8 @@ void evaluateNetwork(const double* p, const double* u, const double* x, double* 
     double invVgen1 = 0.0;
     const Term vgen1 = busMagnitude(b21, generatorTexts[0].busMagnitude, &invVgen1);
     store(w, W::Vgen1, vgen1);
-    const Term efd1 = exciterLaw(w[W::up_limit1], p[P::Efmax_1], p[P::GenVref_1], p[P::Efd0_1], vgen1);
+    const Term efd1 =
+        exciterLaw(w[W::up_limit1], p[P::Efmax_1], p[P::GenVref_1], p[P::Efd0_1], vgen1);
     store(w, W::Efd1, efd1);
     const Term g2Qg = minus(times(offset(1.0, b21.re), g2.im), times(b21.im, g2.re));
     store(w, W::G2Qg, g2Qg);
@@ -479,12 +540,12 @@ void evaluateNetwork(const double* p, const double* u, const double* x, double* 
     store(w, W::L13ia, W::L13ib, l13);
     const Complex b12 = dropAlong(p[P::L13_R], p[P::L13_X], l13, b13);
     store(w, W::B12va, W::B12vb, b12);
-    const Complex shunt1 = shuntCurrent(u[U::ShuntOn(1)] * p[P::Shunt1_G], u[U::ShuntOn(1)] * p[P::Shunt1_B], b13);
+    const Complex shunt1 =
+        shuntCurrent(u[U::ShuntOn(1)] * p[P::Shunt1_G], u[U::ShuntOn(1)] * p[P::Shunt1_B], b13);
     store(w, W::Shunt1ia, W::Shunt1ib, shunt1);
     const Complex l12 = complexPlus(complexMinus(shunt1, l13), t1);
     store(w, W::L12ia, W::L12ib, l12);
-    // The unknowns' own slots keep their values; the copies below keep the
-    // bus records of B11 in step with the source.
+    // The source bus, set by the parameter section.
     const Complex b11 = {constantTerm(w[W::B11va]), constantTerm(w[W::B11vb])};
 
     // Tie lines: open when exactly 2 - faulted is zero.
@@ -496,28 +557,54 @@ void evaluateNetwork(const double* p, const double* u, const double* x, double* 
     const bool open13 = q13 == 0.0;
 
     // Field relation of G2.
-    const Term field2 = fieldRelation(0, vgen1, invVgen1, g2Qg, b21, p[P::G2_xd], p[P::G2_xq], p[P::G2_Pm0]);
+    const Term field2 =
+        fieldRelation(0, vgen1, invVgen1, g2Qg, b21, p[P::G2_xd], p[P::G2_xq], p[P::G2_Pm0]);
+
+    const double rq12 = tieRatio(tie12Texts, p[P::Tie12_R], q12, open12);
+    const double rq23 = tieRatio(tie23Texts, p[P::Tie23_R], q23, open23);
+    const double rq13 = tieRatio(tie13Texts, p[P::Tie13_R], q13, open13);
 
     // Residuals.
     Term r[networkSize];
-    r[0] = open23 ? tie23.re : tieResidual(false, tie23Texts, p[P::Tie23_R], p[P::Tie23_X], q23, minus(b22.re, b32.re), tie23);
-    r[1] = open13 ? tie13.re : tieResidual(false, tie13Texts, p[P::Tie13_R], p[P::Tie13_X], q13, minus(b12.re, b32.re), tie13);
-    r[2] = open13 ? tie13.im : tieResidual(true, tie13Texts, p[P::Tie13_R], p[P::Tie13_X], q13, minus(b12.im, b32.im), tie13);
+    r[0] = open23 ? tie23.re
+                  : tieResidual(false, tie23Texts, p[P::Tie23_R], p[P::Tie23_X], q23, rq23,
+                                minus(b22.re, b32.re), tie23);
+    r[1] = open13 ? tie13.re
+                  : tieResidual(false, tie13Texts, p[P::Tie13_R], p[P::Tie13_X], q13, rq13,
+                                minus(b12.re, b32.re), tie13);
+    r[2] = open13 ? tie13.im
+                  : tieResidual(true, tie13Texts, p[P::Tie13_R], p[P::Tie13_X], q13, rq13,
+                                minus(b12.im, b32.im), tie13);
     r[3] = plus(offset(p[P::G3_Pm0], times(offset(1.0, b31.re), g3.re)), times(b31.im, g3.im));
-    r[4] = plus(minus(minus(b31.re, b32.re), scaled(p[P::L31_R], l31.re)), scaled(p[P::L31_X], l31.im));
-    r[5] = minus(efd2, exciterLaw(w[W::up_limit2], p[P::Efmax_2], p[P::GenVref_2], p[P::Efd0_2], vgen2));
-    r[6] = minus(minus(b31.im, b33.im), plus(scaled(p[P::L32_X], l32.re), scaled(p[P::L32_R], l32.im)));
-    r[7] = open23 ? tie23.im : tieResidual(true, tie23Texts, p[P::Tie23_R], p[P::Tie23_X], q23, minus(b22.im, b32.im), tie23);
-    r[8] = open12 ? tie12.im : tieResidual(true, tie12Texts, p[P::Tie12_R], p[P::Tie12_X], q12, minus(b22.im, b12.im), tie12);
+    r[4] = plus(minus(minus(b31.re, b32.re), scaled(p[P::L31_R], l31.re)),
+                scaled(p[P::L31_X], l31.im));
+    r[5] = minus(efd2,
+                 exciterLaw(w[W::up_limit2], p[P::Efmax_2], p[P::GenVref_2], p[P::Efd0_2], vgen2));
+    r[6] = minus(minus(b31.im, b33.im),
+                 plus(scaled(p[P::L32_X], l32.re), scaled(p[P::L32_R], l32.im)));
+    r[7] = open23 ? tie23.im
+                  : tieResidual(true, tie23Texts, p[P::Tie23_R], p[P::Tie23_X], q23, rq23,
+                                minus(b22.im, b32.im), tie23);
+    r[8] = open12 ? tie12.im
+                  : tieResidual(true, tie12Texts, p[P::Tie12_R], p[P::Tie12_X], q12, rq12,
+                                minus(b22.im, b12.im), tie12);
     r[9] = plus(offset(p[P::G2_Pm0], times(offset(1.0, b21.re), g2.re)), times(b21.im, g2.im));
-    r[10] = minus(minus(b21.im, b22.im), plus(scaled(p[P::L21_X], l21.re), scaled(p[P::L21_R], l21.im)));
+    r[10] = minus(minus(b21.im, b22.im),
+                  plus(scaled(p[P::L21_X], l21.re), scaled(p[P::L21_R], l21.im)));
     r[11] = minus(efd1, field2);
-    r[12] = plus(minus(minus(b21.re, b23.re), scaled(p[P::L22_R], l22.re)), scaled(p[P::L22_X], l22.im));
-    r[13] = open12 ? tie12.re : tieResidual(false, tie12Texts, p[P::Tie12_R], p[P::Tie12_X], q12, minus(b22.re, b12.re), tie12);
-    r[14] = plus(minus(minus(b11.re, b12.re), scaled(p[P::L11_R], l11.re)), scaled(p[P::L11_X], l11.im));
-    r[15] = minus(minus(b11.im, b12.im), plus(scaled(p[P::L11_X], l11.re), scaled(p[P::L11_R], l11.im)));
-    r[16] = minus(minus(b11.im, b13.im), plus(scaled(p[P::L12_X], l12.re), scaled(p[P::L12_R], l12.im)));
-    r[17] = plus(minus(minus(b11.re, b13.re), scaled(p[P::L12_R], l12.re)), scaled(p[P::L12_X], l12.im));
+    r[12] = plus(minus(minus(b21.re, b23.re), scaled(p[P::L22_R], l22.re)),
+                 scaled(p[P::L22_X], l22.im));
+    r[13] = open12 ? tie12.re
+                   : tieResidual(false, tie12Texts, p[P::Tie12_R], p[P::Tie12_X], q12, rq12,
+                                 minus(b22.re, b12.re), tie12);
+    r[14] = plus(minus(minus(b11.re, b12.re), scaled(p[P::L11_R], l11.re)),
+                 scaled(p[P::L11_X], l11.im));
+    r[15] = minus(minus(b11.im, b12.im),
+                  plus(scaled(p[P::L11_X], l11.re), scaled(p[P::L11_R], l11.im)));
+    r[16] = minus(minus(b11.im, b13.im),
+                  plus(scaled(p[P::L12_X], l12.re), scaled(p[P::L12_R], l12.im)));
+    r[17] = plus(minus(minus(b11.re, b13.re), scaled(p[P::L12_R], l12.re)),
+                 scaled(p[P::L12_X], l12.im));
     for (int i = 0; i < networkSize; ++i) f[i] = r[i].value;
 
     if (jacobian == nullptr) return;
@@ -532,7 +619,8 @@ void evaluateNetwork(const double* p, const double* u, const double* x, double* 
     wantGradient = 0;
 }
 
-void writeNetworkOutputs(const WholeCall& call) {
+void writeNetworkOutputs(const WholeCall& call)
+{
     double* w = call.auxiliaries;
     double* y = call.outputs;
     w[W::Vload1] = w[W::Load1_V];
@@ -555,7 +643,8 @@ void writeNetworkOutputs(const WholeCall& call) {
     y[9] = w[W::Efd2];
 }
 
-void evaluateLoadDerivatives(const WholeCall& call) {
+void evaluateLoadDerivatives(const WholeCall& call)
+{
     const double* p = call.parameters;
     const double* x = call.states;
     const double* w = call.auxiliaries;
@@ -568,9 +657,12 @@ void evaluateLoadDerivatives(const WholeCall& call) {
         const char* tp;
     };
     static constexpr DerivativeTexts texts[3] = {
-        {"System.Load1.V", "System.Load1.as", "System.Load1.at", "System.Load1.xp", "System.Load1.Tp"},
-        {"System.Load2.V", "System.Load2.as", "System.Load2.at", "System.Load2.xp", "System.Load2.Tp"},
-        {"System.Load3.V", "System.Load3.as", "System.Load3.at", "System.Load3.xp", "System.Load3.Tp"},
+        {"System.Load1.V", "System.Load1.as", "System.Load1.at", "System.Load1.xp",
+         "System.Load1.Tp"},
+        {"System.Load2.V", "System.Load2.as", "System.Load2.at", "System.Load2.xp",
+         "System.Load2.Tp"},
+        {"System.Load3.V", "System.Load3.as", "System.Load3.at", "System.Load3.xp",
+         "System.Load3.Tp"},
     };
     static constexpr int order[3] = {0, 2, 1};
     static constexpr int asSlot[3] = {P::Load1_as, P::Load2_as, P::Load3_as};
@@ -581,12 +673,15 @@ void evaluateLoadDerivatives(const WholeCall& call) {
     for (int k : order) {
         const DerivativeTexts& t = texts[k];
         const double v = w[vSlot[k]];
-        dx[k] = (checkedPower(t.v, v, t.as, p[asSlot[k]]) - checkedPower(t.v, v, t.at, p[atSlot[k]])) * p[p0Slot[k]] -
-                checkedDivide(x[k], t.xp, p[tpSlot[k]], t.tp);
+        dx[k] =
+            (checkedPower(t.v, v, t.as, p[asSlot[k]]) - checkedPower(t.v, v, t.at, p[atSlot[k]])) *
+                p[p0Slot[k]] -
+            checkedDivide(x[k], t.xp, p[tpSlot[k]], t.tp);
     }
 }
 
-void evaluateNetworkAuxiliaries(const WholeCall& call) {
+void evaluateNetworkAuxiliaries(const WholeCall& call)
+{
     double* w = call.auxiliaries;
     w[W::Srcia] = -(w[W::L11ia] + w[W::L12ia]);
     w[W::Srcib] = -(w[W::L11ib] + w[W::L12ib]);
@@ -597,12 +692,14 @@ void evaluateNetworkAuxiliaries(const WholeCall& call) {
         int va;
         int angle;
     };
-    static constexpr Angle angles[11] = {{W::B14va, W::B14_angle}, {W::B12va, W::B12_angle}, {W::B13va, W::B13_angle},
-                                         {W::B21va, W::B21_angle}, {W::B22va, W::B22_angle}, {W::B23va, W::B23_angle},
-                                         {W::B24va, W::B24_angle}, {W::B31va, W::B31_angle}, {W::B32va, W::B32_angle},
-                                         {W::B33va, W::B33_angle}, {W::B34va, W::B34_angle}};
+    static constexpr Angle angles[11] = {
+        {W::B14va, W::B14_angle}, {W::B12va, W::B12_angle}, {W::B13va, W::B13_angle},
+        {W::B21va, W::B21_angle}, {W::B22va, W::B22_angle}, {W::B23va, W::B23_angle},
+        {W::B24va, W::B24_angle}, {W::B31va, W::B31_angle}, {W::B32va, W::B32_angle},
+        {W::B33va, W::B33_angle}, {W::B34va, W::B34_angle}};
     for (const Angle& a : angles) w[a.angle] = std::atan2(w[a.va + 1], 1.0 + w[a.va]);
-    static constexpr Angle magnitudes[3] = {{W::B12va, W::B12_V}, {W::B22va, W::B22_V}, {W::B32va, W::B32_V}};
+    static constexpr Angle magnitudes[3] = {
+        {W::B12va, W::B12_V}, {W::B22va, W::B22_V}, {W::B32va, W::B32_V}};
     for (const Angle& m : magnitudes) {
         const double va = w[m.va];
         const double vb = w[m.va + 1];

@@ -35,7 +35,8 @@ constinit volatile int solverEnded = 0;
 
 bool wantsJacobian(int request)
 {
-    return request == nlEvalResidualJacobian || (request > nlRestartFromFactors && request <= nlStartWithJacobian);
+    return request == nlEvalResidualJacobian ||
+           (request > nlRestartFromFactors && request <= nlStartWithJacobian);
 }
 
 // An open tie line carries no current. The solver's last step leaves its
@@ -59,15 +60,15 @@ void clearOpenTieCurrents(const double* u)
 void networkStartValues(double* w)
 {
     const StartValueHistory& h = startValueHistory;
-    const bool extrapolate =
-        extrapolateStartValues != 0 && h.histT0 > -1e30 && h.histT0 < h.histT1;
+    const bool extrapolate = extrapolateStartValues != 0 && h.histT0 > -1e30 && h.histT0 < h.histT1;
     double factor = 0.0;
     if (extrapolate) {
         factor = (currentTime - h.histT0) / (h.histT1 - h.histT0);
         if (!(factor < 4.0)) factor = 4.0;
     }
     for (int i = 0; i < networkSize; ++i) {
-        const double x = extrapolate ? h.histX0[i] + (h.histX1[i] - h.histX0[i]) * factor : h.histX1[i];
+        const double x =
+            extrapolate ? h.histX0[i] + (h.histX1[i] - h.histX0[i]) * factor : h.histX1[i];
         w[NetworkUnknownSlots[i]] = x;
         networkX[i] = x;
     }
@@ -85,8 +86,9 @@ int solveNetworkSystem(const WholeCall& call)
         nominal[i] = 1.0;
     }
     const double tolerance1 = nonlinearTolerance;
-    const double tolerance2 =
-        0.01 * nonlinearTolerance < 0.5 * eventEpsilon ? 0.01 * nonlinearTolerance : 0.5 * eventEpsilon;
+    const double tolerance2 = 0.01 * nonlinearTolerance < 0.5 * eventEpsilon
+                                  ? 0.01 * nonlinearTolerance
+                                  : 0.5 * eventEpsilon;
 
     std::jmp_buf saved;
     saveErrorHandler(saved);
@@ -101,7 +103,8 @@ int solveNetworkSystem(const WholeCall& call)
             runtimeErrorCode = ErrorNone;
             if (networkRequest > 0) {
                 networkRequest += nlEvalFailedOffset;
-                if (!(logFlags & LogQuiet)) printLine("Non-linear solver will attempt to handle this problem.\n");
+                if (!(logFlags & LogQuiet))
+                    printLine("Non-linear solver will attempt to handle this problem.\n");
             } else if (solverEnded || freshStartUsed) {
                 // Evaluations are deterministic: another fresh start at the
                 // same point cannot succeed, so the solve ends here.
@@ -110,7 +113,8 @@ int solveNetworkSystem(const WholeCall& call)
                 if (solverFailure == 0) solverFailure = ErrorFailed;
                 return NetworkFailed;
             } else {
-                if (!(logFlags & LogQuiet)) printLine("First evaluation failed for non-linear solver.\n");
+                if (!(logFlags & LogQuiet))
+                    printLine("First evaluation failed for non-linear solver.\n");
                 if (extrapolateStartValues) startValueHistory.histT1 = -1e40;
                 networkRequest = nlStartFresh;
                 freshStartUsed = 1;
@@ -125,10 +129,10 @@ int solveNetworkSystem(const WholeCall& call)
             *call.errorCode = ErrorFailed;
             return NetworkCapacityFailure;
         }
-        nlSolveSystem(&networkRequest, nlJacobianSupplied, networkSize, networkX, networkF, networkJacobian,
-                      tolerance1, tolerance2, &networkInfo, networkWork, networkWorkLength, networkIntState,
-                      logFlags, systemNumber, currentTime, nlResidualCounts, nlJacobianCounts, QNLmax, names,
-                      nominal, call.errorCode);
+        nlSolveSystem(&networkRequest, nlJacobianSupplied, networkSize, networkX, networkF,
+                      networkJacobian, tolerance1, tolerance2, &networkInfo, networkWork,
+                      networkWorkLength, networkIntState, logFlags, systemNumber, currentTime,
+                      nlResidualCounts, nlJacobianCounts, QNLmax, names, nominal, call.errorCode);
         if (*call.errorCode != 0) {
             solverFailure = *call.errorCode;
             *call.errorCode = 0;

@@ -23,9 +23,9 @@ extern int networkInfo;
 
 // Outcomes of solveNetworkSystem.
 enum : int {
-    NetworkSolved = 0,          // the slots hold the solution
-    NetworkFailed = 1,          // the slots hold the last point; solverFailure is set
-    NetworkCapacityFailure = 2, // the evaluation ends at once
+    NetworkSolved = 0,           // the slots hold the solution
+    NetworkFailed = 1,           // the slots hold the last point; solverFailure is set
+    NetworkCapacityFailure = 2,  // the evaluation ends at once
 };
 
 // Writes the start values of the unknowns into their slots and networkX.

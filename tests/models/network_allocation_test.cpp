@@ -1,9 +1,8 @@
 // The whole block allocates nothing in its block calls after initialisation,
 // through network solves, limiter changes and tap moves. malloc and friends
 // are interposed here; the block library's calls resolve to them.
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>

@@ -46,21 +46,34 @@ std::vector<JacobianCase> jacobianCases()
 {
     std::vector<JacobianCase> cases = {
         {"defaults", [](NetworkCase&) {}},
-        {"flat start", [](NetworkCase& c) {
+        {"flat start",
+         [](NetworkCase& c) {
              for (int i = 0; i < networkSize; ++i) c.setUnknown(i, 0.0);
          }},
         {"resistances and conductances", withResistances},
-        {"shunts off", [](NetworkCase& c) { c.u[U::ShuntOn(1)] = c.u[U::ShuntOn(2)] = c.u[U::ShuntOn(3)] = 0.0; }},
-        {"shunts scaled", [](NetworkCase& c) { c.u[U::ShuntOn(1)] = 0.5; c.u[U::ShuntOn(3)] = 1.7; }},
+        {"shunts off",
+         [](NetworkCase& c) {
+             c.u[U::ShuntOn(1)] = c.u[U::ShuntOn(2)] = c.u[U::ShuntOn(3)] = 0.0;
+         }},
+        {"shunts scaled",
+         [](NetworkCase& c) {
+             c.u[U::ShuntOn(1)] = 0.5;
+             c.u[U::ShuntOn(3)] = 1.7;
+         }},
         {"pos +10", [](NetworkCase& c) { c.setRatios(10, 10, 10); }},
         {"pos -10", [](NetworkCase& c) { c.setRatios(-10, -10, -10); }},
         {"G2 limited", [](NetworkCase& c) { c.w[W::up_limit1] = 1.0; }},
         {"G3 limited", [](NetworkCase& c) { c.w[W::up_limit2] = 1.0; }},
-        {"both limited with resistances", [](NetworkCase& c) {
+        {"both limited with resistances",
+         [](NetworkCase& c) {
              withResistances(c);
              c.w[W::up_limit1] = c.w[W::up_limit2] = 1.0;
          }},
-        {"load 3 shed, load 1 partly", [](NetworkCase& c) { c.u[U::LoadStep(3)] = 10; c.u[U::LoadStep(1)] = 3; }},
+        {"load 3 shed, load 1 partly",
+         [](NetworkCase& c) {
+             c.u[U::LoadStep(3)] = 10;
+             c.u[U::LoadStep(1)] = 3;
+         }},
     };
     const int tieInputs[3] = {U::faulted(1), U::faulted(2), U::faulted(3)};
     const char* tieNames[3] = {"Tie12", "Tie23", "Tie13"};
@@ -118,7 +131,8 @@ TEST(NetworkJacobian, MatchesCentralDifferencesAndPattern)
                 if (networkJacobianPattern(i, j))
                     ++written;
                 else
-                    EXPECT_EQ(analytic, 0.0) << "entry (" << i << ", " << j << ") outside the pattern";
+                    EXPECT_EQ(analytic, 0.0)
+                        << "entry (" << i << ", " << j << ") outside the pattern";
             }
         }
         EXPECT_EQ(written, networkPatternEntries);
@@ -137,7 +151,8 @@ TEST(NetworkJacobian, PatternHasTheAreaStructure)
             }
     EXPECT_EQ(total, 180);
     for (int i : {0, 1, 2, 7, 8, 13}) EXPECT_EQ(perRow[i], 14) << "tie row " << i;
-    for (int i : {3, 4, 5, 6, 9, 10, 11, 12, 14, 15, 16, 17}) EXPECT_EQ(perRow[i], 8) << "row " << i;
+    for (int i : {3, 4, 5, 6, 9, 10, 11, 12, 14, 15, 16, 17})
+        EXPECT_EQ(perRow[i], 8) << "row " << i;
     // Tie23's rows span columns 1-14; Tie13's miss 1, 2, 12, 13; Tie12's miss 4, 5, 8, 9.
     for (int j = 0; j < networkSize; ++j) {
         EXPECT_EQ(networkJacobianPattern(0, j), j >= 1 && j <= 14) << j;
@@ -154,7 +169,8 @@ TEST(NetworkJacobian, OpenTieRowsAreIdentityRows)
         int input;
         int rowRe, colRe, rowIm, colIm;
     };
-    const OpenTie ties[3] = {{U::faulted(2), 0, 3, 7, 10}, {U::faulted(3), 1, 6, 2, 7}, {U::faulted(1), 13, 14, 8, 11}};
+    const OpenTie ties[3] = {
+        {U::faulted(2), 0, 3, 7, 10}, {U::faulted(3), 1, 6, 2, 7}, {U::faulted(1), 13, 14, 8, 11}};
     for (const OpenTie& t : ties) {
         NetworkCase c;
         movePoint(c);
@@ -165,8 +181,10 @@ TEST(NetworkJacobian, OpenTieRowsAreIdentityRows)
         EXPECT_EQ(f[t.rowRe], c.unknown(t.colRe));
         EXPECT_EQ(f[t.rowIm], c.unknown(t.colIm));
         for (int j = 0; j < networkSize; ++j) {
-            EXPECT_EQ(jacobian[t.rowRe + networkSize * j], j == t.colRe ? 1.0 : 0.0) << t.rowRe << "," << j;
-            EXPECT_EQ(jacobian[t.rowIm + networkSize * j], j == t.colIm ? 1.0 : 0.0) << t.rowIm << "," << j;
+            EXPECT_EQ(jacobian[t.rowRe + networkSize * j], j == t.colRe ? 1.0 : 0.0)
+                << t.rowRe << "," << j;
+            EXPECT_EQ(jacobian[t.rowIm + networkSize * j], j == t.colIm ? 1.0 : 0.0)
+                << t.rowIm << "," << j;
         }
     }
 }

@@ -39,7 +39,8 @@ int scriptedSolve(const WholeCall& call)
     double* w = call.auxiliaries;
     script.entryEfd1.push_back(w[W::Efd1]);
     script.entryEfd2.push_back(w[W::Efd2]);
-    const NetworkScript::Row& r = script.rows[std::min<std::size_t>(script.solves, script.rows.size() - 1)];
+    const NetworkScript::Row& r =
+        script.rows[std::min<std::size_t>(script.solves, script.rows.size() - 1)];
     ++script.solves;
     if (script.clearMarks)
         for (int i = Rel::EfdAboveMax2; i <= Rel::VgenAboveRef1; ++i) relationMark[i] = 0;
@@ -61,8 +62,8 @@ struct LimiterLoop : ::testing::Test {
     std::vector<double> z = std::vector<double>(2 * NumRelations, 0.0);
     int demand = DemandEvent, levelDone = 0, errorCode = 0;
     double time = 0.5;
-    WholeCall call{&demand, &levelDone, &time, x.data(), u.data(), p.data(), dx.data(),
-                   y.data(), w.data(), z.data(), &errorCode};
+    WholeCall call{&demand,   &levelDone, &time,    x.data(), u.data(),  p.data(),
+                   dx.data(), y.data(),   w.data(), z.data(), &errorCode};
 
     void SetUp() override
     {
@@ -131,7 +132,7 @@ TEST_F(LimiterLoop, CrossingScanShortensTheStep)
         const char* name;
         double efd1Pass2;  // relation 12's value in pass 2 is efd1Pass2 - 1.78
         double efd2Pass2;
-        double alpha;      // expected shortened fraction, 1 for none
+        double alpha;  // expected shortened fraction, 1 for none
     };
     // Pass 1: both field voltages 0.03 below the ceiling and up_limit[2]
     // starting at 1 against a pre value of 0, so pass 1 changes it.
@@ -169,9 +170,12 @@ TEST_F(LimiterLoop, ShorterAttemptIsLogged)
     ConsoleCapture console;
     run();
     const std::string text = console.take();
-    EXPECT_NE(text.find("Shorter attempt for mixed equation system 0.501\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("  Variable Controller_upx_0limit_2 = 0 at time 0.5\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("  Variable Controller_upx_0limit_2 = 1 at time 0.5\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Shorter attempt for mixed equation system 0.501\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  Variable Controller_upx_0limit_2 = 0 at time 0.5\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  Variable Controller_upx_0limit_2 = 1 at time 0.5\n"), std::string::npos)
+        << text;
 }
 
 TEST_F(LimiterLoop, PassOneNeverShortensAndUnevaluatedRelationsNeverCross)
@@ -203,7 +207,8 @@ TEST_F(LimiterLoop, ThirteenPassesAtMost)
     // the network values are those of the old state.
     EXPECT_EQ(w[W::up_limit2], 0.0);
     EXPECT_EQ(solverFailure, 0);
-    EXPECT_NE(console.take().find("Fix point iteration did not converge at time : 0.5\n"), std::string::npos);
+    EXPECT_NE(console.take().find("Fix point iteration did not converge at time : 0.5\n"),
+              std::string::npos);
 }
 
 TEST_F(LimiterLoop, FailedSolves)
@@ -255,7 +260,8 @@ TEST_F(LimiterLoop, ReleaseDependsOnTheVoltageOnceThePreValueIsOn)
         double vgen1;
         double expected;
     };
-    for (const ReleaseCase& c : {ReleaseCase{1.02, 1.0}, ReleaseCase{1.03, 1.0}, ReleaseCase{1.04, 0.0}}) {
+    for (const ReleaseCase& c :
+         {ReleaseCase{1.02, 1.0}, ReleaseCase{1.03, 1.0}, ReleaseCase{1.04, 0.0}}) {
         SCOPED_TRACE(c.vgen1);
         SetUp();
         pre(1.0, 0.0);

@@ -14,7 +14,10 @@ namespace {
 // Output columns (y[i]).
 constexpr int Vload1 = 0, Vgen1 = 3, Efd1 = 8, Pos1 = 10, UpLimit1 = 25;
 
-std::string column(int output) { return "y[" + std::to_string(output) + "]"; }
+std::string column(int output)
+{
+    return "y[" + std::to_string(output) + "]";
+}
 
 struct Change {
     double time;
@@ -41,7 +44,8 @@ Scenario simulate(std::vector<std::string> options, const std::string& tag)
 {
     std::vector<std::string> args = {"--stop-time=400", "--output-interval=1"};
     // Base inputs: shunts in, set points 1.0 (nothing shed, ties whole).
-    for (const char* input : {"--input=0=1", "--input=1=1", "--input=2=1", "--input=6=1", "--input=7=1", "--input=8=1"})
+    for (const char* input :
+         {"--input=0=1", "--input=1=1", "--input=2=1", "--input=6=1", "--input=7=1", "--input=8=1"})
         args.push_back(input);
     for (std::string& o : options) args.push_back(o);
     args.push_back(PLOVIX_WHOLE_BLOCK);
@@ -51,7 +55,8 @@ Scenario simulate(std::vector<std::string> options, const std::string& tag)
     const std::vector<int> watched = {Pos1, Pos1 + 1, Pos1 + 2, UpLimit1, UpLimit1 + 1};
     for (std::size_t r = 1; r < s.results.rows.size(); ++r)
         for (int o : watched)
-            if (s.at(r, o) != s.at(r - 1, o)) s.changes.push_back({s.results.rows[r][0], o, s.at(r, o)});
+            if (s.at(r, o) != s.at(r - 1, o))
+                s.changes.push_back({s.results.rows[r][0], o, s.at(r, o)});
     return s;
 }
 
@@ -69,7 +74,8 @@ void expectExciterLaw(const Scenario& s)
         }
 }
 
-void expectChanges(const std::vector<Change>& actual, const std::vector<Change>& expected, double tolerance)
+void expectChanges(const std::vector<Change>& actual, const std::vector<Change>& expected,
+                   double tolerance)
 {
     ASSERT_EQ(actual.size(), expected.size());
     for (std::size_t i = 0; i < actual.size(); ++i) {
@@ -92,8 +98,8 @@ TEST(WholeScenarios, RaisedSetPointsMoveTheTapsEvery31Seconds)
 {
     for (const char* solver : {"--solver=cvode", "--solver=rk4"}) {
         SCOPED_TRACE(solver);
-        Scenario s = simulate({solver, "--step-size=0.25", "--output-interval=0.25", "--input=6=1.03",
-                               "--input=7=1.03", "--input=8=1.03"},
+        Scenario s = simulate({solver, "--step-size=0.25", "--output-interval=0.25",
+                               "--input=6=1.03", "--input=7=1.03", "--input=8=1.03"},
                               solver + 9);
         ASSERT_EQ(s.run.exitCode, 0) << s.run.err;
         // On the fixed grid a move is seen at the step that reaches it.
@@ -110,7 +116,8 @@ TEST(WholeScenarios, RaisedSetPointsMoveTheTapsEvery31Seconds)
 
 TEST(WholeScenarios, ShuntsOffEngageG3LimiterAndMoveTap3)
 {
-    Scenario s = simulate({"--stop-time=900", "--input=0=0", "--input=1=0", "--input=2=0"}, "shunts");
+    Scenario s =
+        simulate({"--stop-time=900", "--input=0=0", "--input=1=0", "--input=2=0"}, "shunts");
     ASSERT_EQ(s.run.exitCode, 0) << s.run.err;
     const std::vector<Change> up2 = s.changesOf(UpLimit1 + 1);
     ASSERT_EQ(up2.size(), 1u);
@@ -139,9 +146,12 @@ TEST(WholeScenarios, DoubleTripCollapsesTheNetwork)
 {
     Scenario s = simulate({"--input-step=11=2@20", "--input-step=10=1@20"}, "collapse");
     EXPECT_EQ(s.run.exitCode, 1);
-    EXPECT_NE(s.run.err.find("SOLUTION TO SYSTEMS OF EQUATIONS NOT FOUND AT TIME ="), std::string::npos) << s.run.err;
-    EXPECT_NE(s.run.err.find("Error encountered in S-function MEX file. See Message in Matlab window."),
-              std::string::npos);
+    EXPECT_NE(s.run.err.find("SOLUTION TO SYSTEMS OF EQUATIONS NOT FOUND AT TIME ="),
+              std::string::npos)
+        << s.run.err;
+    EXPECT_NE(
+        s.run.err.find("Error encountered in S-function MEX file. See Message in Matlab window."),
+        std::string::npos);
     expectChanges(s.changesOf(UpLimit1), {{20, UpLimit1, 1}}, 1e-9);
     expectChanges(s.changesOf(UpLimit1 + 1), {{20, UpLimit1 + 1, 1}}, 1e-9);
     std::vector<Change> tap2, tap3;

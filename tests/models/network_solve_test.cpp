@@ -41,13 +41,21 @@ std::vector<SolveCase> solveCases()
     std::vector<SolveCase> cases = {
         {"defaults", [](WholeRun&) {}},
         {"losses", withLosses},
-        {"shunts off", [](WholeRun& r) { r.u[U::ShuntOn(1)] = r.u[U::ShuntOn(2)] = r.u[U::ShuntOn(3)] = 0.0; }},
-        {"pos +10", [](WholeRun& r) { for (int k = 1; k <= 3; ++k) r.p[P::pos0(k)] = 10; }},
-        {"pos -10", [](WholeRun& r) { for (int k = 1; k <= 3; ++k) r.p[P::pos0(k)] = -10; }},
+        {"shunts off",
+         [](WholeRun& r) { r.u[U::ShuntOn(1)] = r.u[U::ShuntOn(2)] = r.u[U::ShuntOn(3)] = 0.0; }},
+        {"pos +10",
+         [](WholeRun& r) {
+             for (int k = 1; k <= 3; ++k) r.p[P::pos0(k)] = 10;
+         }},
+        {"pos -10",
+         [](WholeRun& r) {
+             for (int k = 1; k <= 3; ++k) r.p[P::pos0(k)] = -10;
+         }},
         {"G2 limiter on from the start", [](WholeRun& r) { r.p[P::up_limit0_1] = 1.0; }},
         {"G3 limiter on from the start", [](WholeRun& r) { r.p[P::up_limit0_2] = 1.0; }},
         {"load 3 shed completely", [](WholeRun& r) { r.u[U::LoadStep(3)] = 10; }},
-        {"recovered loads", [](WholeRun& r) {
+        {"recovered loads",
+         [](WholeRun& r) {
              r.p[P::Load1_xp0] = 0.001;
              r.p[P::Load2_xp0] = -0.2;
              r.p[P::Load3_xp0] = 0.3;
@@ -88,7 +96,8 @@ TEST(NetworkSolve, SolutionsSatisfyThePhysicalEquations)
         EXPECT_EQ(run.y[Y::Vload(1)], run.w[W::Load1_V]);
         EXPECT_EQ(run.y[Y::Vgen(2)], run.w[W::Vgen2]);
         EXPECT_EQ(run.y[Y::Efd(1)], run.w[W::Efd1]);
-        EXPECT_NEAR(run.y[Y::Vhigh(2)], networktest::magnitude(networktest::bus(run.w, W::B23va)), 1e-15);
+        EXPECT_NEAR(run.y[Y::Vhigh(2)], networktest::magnitude(networktest::bus(run.w, W::B23va)),
+                    1e-15);
     }
 }
 
@@ -117,7 +126,8 @@ TEST(NetworkSolve, BaseCaseOperatingPoint)
     EXPECT_EQ(networkRequest, 0);
     // Level 3: the source delivers what the loads take (no losses).
     EXPECT_NEAR(run.w[W::Psrc] + 1.0, run.w[W::TotalLoadP], 1e-8);
-    EXPECT_NEAR(run.w[W::TotalLoadP], run.w[W::Load1Pl] + run.w[W::Load2Pl] + run.w[W::Load3Pl], 1e-15);
+    EXPECT_NEAR(run.w[W::TotalLoadP], run.w[W::Load1Pl] + run.w[W::Load2Pl] + run.w[W::Load3Pl],
+                1e-15);
     EXPECT_EQ(run.w[W::B21_V], run.w[W::Vgen1]);
     EXPECT_NEAR(run.w[W::B12_angle], std::atan2(run.w[W::B12vb], 1 + run.w[W::B12va]), 1e-15);
 }
@@ -146,7 +156,9 @@ TEST(NetworkSolve, Tie12OpenFromTheStartSolvesOnceG3IsLimited)
     run.u[U::faulted_Tie12] = 2.0;
     ASSERT_EQ(run.start(), 0);
     const std::string text = console.take();
-    EXPECT_NE(text.find("SOLUTION TO SYSTEMS OF EQUATIONS NOT FOUND AT TIME = 0"), std::string::npos) << text;
+    EXPECT_NE(text.find("SOLUTION TO SYSTEMS OF EQUATIONS NOT FOUND AT TIME = 0"),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("Fixed point iterating to handle problem.\n"), std::string::npos) << text;
     EXPECT_EQ(run.w[W::up_limit2], 1.0);
     EXPECT_EQ(run.w[W::Tie12ia], 0.0);
@@ -188,7 +200,8 @@ TEST(NetworkSolve, StartValuesFromTheHistory)
         networkStartValues(w.data());
         for (int i = 0; i < networkSize; ++i) {
             const double x0 = startValueHistory.histX0[i], x1 = startValueHistory.histX1[i];
-            const double expected = std::isnan(c.expectedFactor) ? x1 : x0 + (x1 - x0) * c.expectedFactor;
+            const double expected =
+                std::isnan(c.expectedFactor) ? x1 : x0 + (x1 - x0) * c.expectedFactor;
             EXPECT_DOUBLE_EQ(w[NetworkUnknownSlots[i]], expected) << i;
             EXPECT_EQ(networkX[i], w[NetworkUnknownSlots[i]]) << i;
         }
@@ -199,7 +212,8 @@ TEST(NetworkSolve, StartValuesFromTheHistory)
 int count(const std::string& text, const std::string& what)
 {
     int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
     return n;
 }
 
@@ -216,7 +230,8 @@ TEST(NetworkSolve, EvaluationsThatAlwaysFailEndTheCall)
          "\nModel error - division by zero: (1) / (System.Load1.P0) = (1) / (0)\n"},
         {"Load1.Tp = 0", [](WholeRun& r) { r.p[P::Load1_Tp] = 0.0; },
          "\nModel error - division by zero: (1) / (System.Load1.Tp) = (1) / (0)\n"},
-        {"zero ratio of T1", [](WholeRun& r) {
+        {"zero ratio of T1",
+         [](WholeRun& r) {
              r.p[P::T1_Tr_step] = 1.0;
              r.p[P::pos0(1)] = -1.0;
          },
@@ -236,7 +251,8 @@ TEST(NetworkSolve, EvaluationsThatAlwaysFailEndTheCall)
         const int solves = count(text, "SOLUTION TO SYSTEMS OF EQUATIONS NOT FOUND");
         EXPECT_GE(solves, 1) << text;
         EXPECT_EQ(count(text, "First evaluation failed for non-linear solver.\n"), solves) << text;
-        EXPECT_EQ(count(text, "Non-linear solver will attempt to handle this problem.\n"), solves) << text;
+        EXPECT_EQ(count(text, "Non-linear solver will attempt to handle this problem.\n"), solves)
+            << text;
         EXPECT_EQ(networkRequest, 0);
         EXPECT_EQ(solverFailure, 1);
         // The history stops extrapolating until two new solutions are stored.
@@ -261,7 +277,8 @@ TEST(NetworkSolve, NonFiniteInputsEndInAReportedFailure)
         run.u[input] = std::nan("");
         EXPECT_EQ(run.start(), ErrorFailed);
         const std::string text = console.take();
-        EXPECT_NE(text.find("SOLUTION TO SYSTEMS OF EQUATIONS NOT FOUND"), std::string::npos) << text;
+        EXPECT_NE(text.find("SOLUTION TO SYSTEMS OF EQUATIONS NOT FOUND"), std::string::npos)
+            << text;
         EXPECT_EQ(networkRequest, 0);
     }
 }

@@ -90,21 +90,45 @@ struct WholeRun {
 struct Phasor {
     double re, im;
 };
-inline Phasor operator+(Phasor a, Phasor b) { return {a.re + b.re, a.im + b.im}; }
-inline Phasor operator-(Phasor a, Phasor b) { return {a.re - b.re, a.im - b.im}; }
-inline Phasor operator*(Phasor a, Phasor b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
-inline Phasor operator/(Phasor a, double s) { return {a.re / s, a.im / s}; }
-inline Phasor conjugate(Phasor a) { return {a.re, -a.im}; }
+inline Phasor operator+(Phasor a, Phasor b)
+{
+    return {a.re + b.re, a.im + b.im};
+}
+inline Phasor operator-(Phasor a, Phasor b)
+{
+    return {a.re - b.re, a.im - b.im};
+}
+inline Phasor operator*(Phasor a, Phasor b)
+{
+    return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
+inline Phasor operator/(Phasor a, double s)
+{
+    return {a.re / s, a.im / s};
+}
+inline Phasor conjugate(Phasor a)
+{
+    return {a.re, -a.im};
+}
 inline Phasor divide(Phasor a, Phasor b)
 {
     const double d = b.re * b.re + b.im * b.im;
     return (a * conjugate(b)) / d;
 }
-inline double magnitude(Phasor a) { return std::sqrt(a.re * a.re + a.im * a.im); }
+inline double magnitude(Phasor a)
+{
+    return std::sqrt(a.re * a.re + a.im * a.im);
+}
 
 // Bus voltage (1 + va) + j vb from its slot pair.
-inline Phasor bus(const std::vector<double>& w, int va) { return {1.0 + w[va], w[va + 1]}; }
-inline Phasor current(const std::vector<double>& w, int ia, int ib) { return {w[ia], w[ib]}; }
+inline Phasor bus(const std::vector<double>& w, int va)
+{
+    return {1.0 + w[va], w[va + 1]};
+}
+inline Phasor current(const std::vector<double>& w, int ia, int ib)
+{
+    return {w[ia], w[ib]};
+}
 
 inline void expectPhasorNear(Phasor a, Phasor b, double tolerance, const char* what)
 {
@@ -130,15 +154,18 @@ inline void expectPhysicalSolution(const WholeRun& run, double tolerance)
     const std::vector<double>& u = run.u;
     const Phasor b11 = {p[P::Vsrc] * std::cos(p[P::Asrc]), p[P::Vsrc] * std::sin(p[P::Asrc])};
     const Phasor b12 = bus(w, W::B12va), b13 = bus(w, W::B13va), b14 = bus(w, W::B14va);
-    const Phasor b21 = bus(w, W::B21va), b22 = bus(w, W::B22va), b23 = bus(w, W::B23va), b24 = bus(w, W::B24va);
-    const Phasor b31 = bus(w, W::B31va), b32 = bus(w, W::B32va), b33 = bus(w, W::B33va), b34 = bus(w, W::B34va);
+    const Phasor b21 = bus(w, W::B21va), b22 = bus(w, W::B22va), b23 = bus(w, W::B23va),
+                 b24 = bus(w, W::B24va);
+    const Phasor b31 = bus(w, W::B31va), b32 = bus(w, W::B32va), b33 = bus(w, W::B33va),
+                 b34 = bus(w, W::B34va);
     const Phasor l11 = current(w, W::L11ia, W::L11ib), l12 = current(w, W::L12ia, W::L12ib),
                  l13 = current(w, W::L13ia, W::L13ib);
     const Phasor l21 = current(w, W::L21_T1_ia, W::L21ib), l22 = current(w, W::L22ia, W::L22ib),
                  l23 = current(w, W::L23ia, W::L23ib);
     const Phasor l31 = current(w, W::L31ia, W::L31ib), l32 = current(w, W::L32ia, W::L32ib),
                  l33 = current(w, W::L33ia, W::L33ib);
-    const Phasor tie12 = current(w, W::Tie12ia, W::Tie12ib), tie13 = current(w, W::Tie13ia, W::Tie13ib),
+    const Phasor tie12 = current(w, W::Tie12ia, W::Tie12ib),
+                 tie13 = current(w, W::Tie13ia, W::Tie13ib),
                  tie23 = current(w, W::Tie23ia, W::Tie23ib);
     auto z = [&](int r) { return Phasor{p[r], p[r + 1]}; };
 
@@ -168,7 +195,8 @@ inline void expectPhysicalSolution(const WholeRun& run, double tolerance)
             EXPECT_EQ(t.current.re, 0.0) << t.name;
             EXPECT_EQ(t.current.im, 0.0) << t.name;
         } else {
-            expectPhasorNear(t.from - t.to, z(t.r) * t.current / (2.0 - t.faulted), tolerance, t.name);
+            expectPhasorNear(t.from - t.to, z(t.r) * t.current / (2.0 - t.faulted), tolerance,
+                             t.name);
         }
     }
 
@@ -187,8 +215,10 @@ inline void expectPhysicalSolution(const WholeRun& run, double tolerance)
         const double n = w[ratio[k]];
         const Phasor internal = bus(w, node[k]);
         primaryCurrent[k] = current(w, primary[k], primary[k] + 1);
-        expectPhasorNear(high[k] - internal, z(impedance[k]) * primaryCurrent[k], tolerance, "transformer drop");
-        expectPhasorNear(low[k], Phasor{n * internal.re, n * internal.im}, tolerance, "transformer ratio");
+        expectPhasorNear(high[k] - internal, z(impedance[k]) * primaryCurrent[k], tolerance,
+                         "transformer drop");
+        expectPhasorNear(low[k], Phasor{n * internal.re, n * internal.im}, tolerance,
+                         "transformer ratio");
         const int b = loadBase[k];
         const double v = magnitude(low[k]);
         const double shed = 1.0 - u[U::LoadStep(k + 1)] * p[b + 5];
@@ -196,8 +226,8 @@ inline void expectPhysicalSolution(const WholeRun& run, double tolerance)
         const double ql = pl * p[b + 3] / p[b + 2];
         totalLoad += pl;
         const Phasor loadCurrent = conjugate(divide(Phasor{pl, ql}, low[k]));
-        expectPhasorNear(primaryCurrent[k], Phasor{n * loadCurrent.re, n * loadCurrent.im}, tolerance,
-                         "load current through the transformer");
+        expectPhasorNear(primaryCurrent[k], Phasor{n * loadCurrent.re, n * loadCurrent.im},
+                         tolerance, "load current through the transformer");
         const double s = u[U::ShuntOn(k + 1)];
         shuntCurrent[k] = Phasor{s * p[shunt[k]], s * p[shunt[k] + 1]} * high[k];
     }
@@ -215,9 +245,10 @@ inline void expectPhysicalSolution(const WholeRun& run, double tolerance)
         Phasor terminal, out;
         int xd, xq, pm0, efmax, genVref, efd0, upLimit, efd;
     };
-    const Generator generators[2] = {
-        {b21, l21 + l22, P::G2_xd, P::G2_xq, P::G2_Pm0, P::Efmax_1, P::GenVref_1, P::Efd0_1, W::up_limit1, W::Efd1},
-        {b31, l31 + l32, P::G3_xd, P::G3_xq, P::G3_Pm0, P::Efmax_2, P::GenVref_2, P::Efd0_2, W::up_limit2, W::Efd2}};
+    const Generator generators[2] = {{b21, l21 + l22, P::G2_xd, P::G2_xq, P::G2_Pm0, P::Efmax_1,
+                                      P::GenVref_1, P::Efd0_1, W::up_limit1, W::Efd1},
+                                     {b31, l31 + l32, P::G3_xd, P::G3_xq, P::G3_Pm0, P::Efmax_2,
+                                      P::GenVref_2, P::Efd0_2, W::up_limit2, W::Efd2}};
     double generated = 0.0;
     for (const Generator& g : generators) {
         const Phasor s = g.terminal * conjugate(g.out);
@@ -233,8 +264,8 @@ inline void expectPhysicalSolution(const WholeRun& run, double tolerance)
     // Without losses the source and the generators supply exactly the loads.
     bool lossless = true;
     for (int r = P::L11_R; r <= P::L33_R; r += 2) lossless = lossless && p[r] == 0.0;
-    for (int r : {P::Tie12_R, P::Tie13_R, P::Tie23_R, P::T1_Imp_R, P::T2_Imp_R, P::T3_Imp_R, P::Shunt1_G,
-                  P::Shunt2_G, P::Shunt3_G})
+    for (int r : {P::Tie12_R, P::Tie13_R, P::Tie23_R, P::T1_Imp_R, P::T2_Imp_R, P::T3_Imp_R,
+                  P::Shunt1_G, P::Shunt2_G, P::Shunt3_G})
         lossless = lossless && p[r] == 0.0;
     if (lossless) {
         const Phasor source = b11 * conjugate(l11 + l12);
