@@ -230,6 +230,17 @@ TEST(NetworkSolve, EvaluationsThatAlwaysFailEndTheCall)
          "\nModel error - division by zero: (1) / (System.Load1.P0) = (1) / (0)\n"},
         {"Load1.Tp = 0", [](WholeRun& r) { r.p[P::Load1_Tp] = 0.0; },
          "\nModel error - division by zero: (1) / (System.Load1.Tp) = (1) / (0)\n"},
+        {"Load2.Tp = 0", [](WholeRun& r) { r.p[P::Load2_Tp] = 0.0; },
+         "\nModel error - division by zero: (1) / (System.Load2.Tp) = (1) / (0)\n"},
+        {"Load3.P0 = 0", [](WholeRun& r) { r.p[P::Load3_P0] = 0.0; },
+         "\nModel error - division by zero: (1) / (System.Load3.P0) = (1) / (0)\n"},
+        {"zero ratio of T3",
+         [](WholeRun& r) {
+             r.p[P::T3_Tr_step] = 0.5;
+             r.p[P::pos0(3)] = -2.0;
+         },
+         "\nModel error - division by zero: (1) / "
+         "(1+2*System.B34va+System.B34va*System.B34va+System.B34vb*System.B34vb) = (1) / (0)\n"},
         {"zero ratio of T1",
          [](WholeRun& r) {
              r.p[P::T1_Tr_step] = 1.0;
