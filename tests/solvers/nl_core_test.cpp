@@ -636,3 +636,222 @@ TEST(NlCore, UnwrittenStateWithAPositiveCodeStartsFresh)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NlCore, FirstCodeByStartCodeAndType)
+{
+    struct Case {
+        int start, type, first;
+    } cases[] = {
+        {-1, 1, 1},  {-1, 2, 1},  {-1, 3, 1},  {0, 1, 1},   {-5, 1, 1},  {-31, 1, 1},
+        {-10, 1, 2}, {-10, 2, 3}, {-10, 3, 4}, {-11, 1, 4}, {-11, 2, 3}, {-11, 3, 4},
+        {-12, 1, 0}, {-12, 2, 3}, {-12, 3, 4}, {-13, 1, 11}, {-19, 1, 17},
+    };
+    for (const Case& k : cases) {
+        NlCaller c(2, rosenbrock2);
+        c.type = k.type;
+        c.x = {-1.2, 1.0};
+        c.startWithJacobian(k.start);
+        EXPECT_EQ(c.call(), k.first) << k.start << " type " << k.type;
+        // Every one of them then solves (bounded ones end early).
+        c.runToEnd();
+        EXPECT_EQ(c.info, 1) << k.start << " type " << k.type;
+    }
+}
+
+TEST(NlCore, FailedEvaluationDuringAnEscape)
+{
+    // Supplied Jacobians: a new Jacobian at the moved point.
+    NlCaller c(2, singularAtZero);
+    c.x = {0.0, 0.0};
+    c.startWithJacobian();
+    ASSERT_EQ(c.call(), nlEvalResidual);
+    c.request += nlEvalFailedOffset;
+    EXPECT_EQ(c.call(), nlEvalResidualJacobian);
+    EXPECT_EQ(c.x[0], 1e-5);
+    // Numeric Jacobians need the residual there: the escape moves on.
+    NlCaller d(2, zeroColumn);
+    d.type = nlJacobianNumeric;
+    d.x = {0.0, 0.5};
+    d.request = nlStartFresh;
+    d.call();
+    d.answer();
+    while (d.call() == nlEvalDifferencePoint) d.answer();
+    ASSERT_EQ(d.request, nlEvalResidual);
+    EXPECT_EQ(d.x[0], 1e-5);
+    d.request += nlEvalFailedOffset;
+    EXPECT_EQ(d.call(), nlEvalResidual);
+    EXPECT_EQ(d.x[0], 0.0);
+    EXPECT_EQ(d.x[1], 0.5 + 1e-5);
+}
+
+void tridiagonal6(int n, const double* x, double* f, double* J)
+{
+    for (int i = 0; i < n; ++i) {
+        double left = i > 0 ? x[i - 1] : 0.0;
+        double right = i < n - 1 ? x[i + 1] : 0.0;
+        f[i] = (3.0 - 2.0 * x[i]) * x[i] - left - 2.0 * right + 1.0;
+    }
+    if (!J) return;
+    for (int k = 0; k < n * n; ++k) J[k] = 0.0;
+    for (int i = 0; i < n; ++i) {
+        J[i + i * n] = 3.0 - 4.0 * x[i];
+        if (i > 0) J[i + (i - 1) * n] = -1.0;
+        if (i < n - 1) J[i + (i + 1) * n] = -2.0;
+    }
+}
+
+TEST(NlCore, BandedDifferenceJacobian)
+{
+    const int n = 6;
+    double x[n] = {-1, -0.5, 0.25, 0, 1.5, -2}, f[n], fjac[n * n], J[n * n], wa1[n], wa2[n];
+    double saved[3] = {};
+    int savedInts[2] = {};
+    int state = 0, evaluations = 0;
+    tridiagonal6(n, x, f, nullptr);
+    const std::vector<double> x0(x, x + n), f0(f, f + n);
+    for (;;) {
+        nlNumericJacobian(&state, n, x, f, fjac, n, 1, 1, nullptr, wa1, wa2, saved, savedInts, 0, 0);
+        if (state != 1) break;
+        ++evaluations;
+        tridiagonal6(n, x, f, nullptr);
+    }
+    EXPECT_EQ(evaluations, 3);  // one per group of columns
+    EXPECT_EQ(std::vector<double>(x, x + n), x0);
+    EXPECT_EQ(std::vector<double>(f, f + n), f0);
+    tridiagonal6(n, x, f, J);
+    for (int k = 0; k < n * n; ++k) EXPECT_NEAR(fjac[k], J[k], 1e-6) << k;
+
+    // The core with band widths 1 solves the system with those Jacobians.
+    std::vector<double> work(nlSolverWorkLength(n));
+    std::vector<int> iwork(19);
+    for (int j = 0; j < n; ++j) x[j] = -1.0;
+    tridiagonal6(n, x, f, nullptr);
+    int request = nlStartWithResidual, info = -1;
+    double* w = work.data();
+    int codes3 = 0;
+    for (int guard = 0; guard < 1000 && request != 0; ++guard) {
+        nlHybridCore(&request, 2, n, x, f, fjac, n, 1e-10, 1e-10, 1000, 1, 1, nullptr, w + 20,
+                     w + 20 + 6 * n, 100.0, &info, &iwork[0], &iwork[1], w + 20 + 7 * n,
+                     n * (n + 1) / 2, w + 20 + n, w + 20 + 2 * n, w + 20 + 3 * n, w + 20 + 4 * n,
+                     w + 20 + 5 * n, 0, w, iwork.data());
+        if (request == 3) ++codes3;
+        if (request) tridiagonal6(n, x, f, nullptr);
+    }
+    EXPECT_EQ(info, 1);
+    EXPECT_EQ(codes3 % 3, 0);
+    EXPECT_GT(codes3, 0);
+    double fx[n];
+    tridiagonal6(n, x, fx, nullptr);
+    for (double v : fx) EXPECT_LE(std::fabs(v), 1e-8);
+}
+
+void identity4(int, const double* x, double* f, double* J)
+{
+    for (int i = 0; i < 4; ++i) f[i] = x[i] - (i + 1);
+    if (!J) return;
+    for (int k = 0; k < 16; ++k) J[k] = k % 5 == 0 ? 1.0 : 0.0;
+}
+
+TEST(NlCore, LineSearchRowsBreakAfterTheThirdComponent)
+{
+    TraceFlags trace(LogSolverTrace);
+    ConsoleCapture console;
+    NlCaller c(4, identity4);
+    c.flags = LogQuiet;
+    c.x = {0.5, 0.5, 0.5, 0.5};
+    c.request = nlStartFresh;
+    c.call();
+    c.f = {1, 2, 3, 4};
+    c.request += nlEvalFailedOffset;
+    c.call();
+    ASSERT_EQ(c.request, nlEvalLineSearchPoint);
+    c.answer();
+    c.call();
+    std::string text = console.take();
+    // The direction is 0 (no step was made), so the probe is x itself.
+    char expected[200];
+    std::snprintf(expected, sizeof expected, "{ -0, %.16g, -0.5, -1.5, -2.5\n, -3.5},\n",
+                  guardedNorm2(4, std::vector<double>{-0.5, -1.5, -2.5, -3.5}.data()));
+    EXPECT_NE(text.find(expected), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+void linear1(int, const double* x, double* f, double* J)
+{
+    f[0] = 2.0 * x[0] - 1.0;
+    if (J) J[0] = 2.0;
+}
+
+TEST(NlCore, IterationTraceLines)
+{
+    TraceFlags trace(LogSolverTrace | LogSolverIterates);
+    ConsoleCapture console;
+    NlCaller c(1, linear1);
+    c.x = {0.0};
+    c.request = nlStartFresh;
+    ASSERT_EQ(c.call(), nlEvalResidual);
+    c.answer();
+    ASSERT_EQ(c.call(), nlEvalResidualJacobian);
+    EXPECT_EQ(console.take(), "");
+    c.answer();
+    ASSERT_EQ(c.call(), nlEvalTrialPoint);
+    EXPECT_EQ(c.x[0], 0.5);
+    EXPECT_EQ(console.take(), "Residual scale row 1, J_sum=2\nCondition estimate 1\n");
+    c.answer();
+    ASSERT_EQ(c.call(), nlEvalTrialPoint);
+    EXPECT_EQ(console.take(),
+              "Scaled residual 0\n"
+              "Old Residual 0.3333333333333333\n"
+              "Predicted relative decrease 1\n"
+              "Actual relative decrease 1\n");
+    // Numeric Jacobians announce themselves.
+    NlCaller d(1, linear1);
+    d.type = nlJacobianNumeric;
+    d.request = nlStartFresh;
+    d.call();
+    d.answer();
+    EXPECT_EQ(d.call(), nlEvalDifferencePoint);
+    EXPECT_EQ(console.take(), "Compute numeric Jacobian\n");
+}
+
+}  // namespace
+
+namespace {
+
+void kink1(int, const double* x, double* f, double* J)
+{
+    f[0] = 1000.0 * (x[0] > 0.0 ? x[0] : 0.0) + x[0] - 1.0;
+    if (J) J[0] = 1.0;
+}
+
+TEST(NlCore, CentralDifferencesReportDisagreeingQuotients)
+{
+    TraceFlags trace(LogSolverTrace);
+    ConsoleCapture console;
+    NlCaller c(1, kink1);
+    c.type = nlJacobianNumeric;
+    c.x = {0.0};
+    c.request = nlStartFresh;
+    c.call();
+    c.iwork[11] = 6;
+    c.answer();
+    ASSERT_EQ(c.call(), nlEvalDifferencePoint);
+    EXPECT_EQ(c.x[0], 1e-6);
+    c.answer();
+    ASSERT_EQ(c.call(), nlEvalDifferencePoint);
+    EXPECT_EQ(c.x[0], -1e-6);
+    c.answer();
+    EXPECT_EQ(c.call(), nlEvalTrialPoint);
+    EXPECT_EQ(console.take(), "Jacobian element(1,1)= is 1001 or 1 [sum=1001]\n");
+    // The Jacobian used is the mean of the two quotients: the Newton step is
+    // 1 / 501.
+    EXPECT_NEAR(c.x[0], 1.0 / 501.0, 1e-9);
+    EXPECT_EQ(c.iwork[0], 2);  // n evaluations counted for the Jacobian
+}
+
+}  // namespace
