@@ -27,6 +27,7 @@ public:
     double zeroFrom = 0.5;
     double positiveFrom = 0.5 + 1e-9;
     bool stuck = false;
+    double stiffness = 0.0;  // > 0: x' = -k (x - cos t) instead of x' = 1
 
     std::vector<double> majorTimes;
     double firstPositiveMajor = -1.0;
@@ -74,7 +75,7 @@ public:
     bool minorDerivatives(double t, const double* x, double* dx) override
     {
         minorOutputs(t, x);
-        dx[0] = 1.0;
+        dx[0] = stiffness > 0 ? -stiffness * (x[0] - std::cos(t)) : 1.0;
         return true;
     }
     bool minorCrossings(double t, const double* x, double* z) override
@@ -133,11 +134,11 @@ struct LoopRun {
     std::string csv;
 };
 
-LoopRun runCvode(ScriptedSystem& system, double stop)
+LoopRun runCvode(ScriptedSystem& system, double stop, double interval = 0.25)
 {
     Options o;
     o.stopTime = stop;
-    o.outputInterval = 0.25;
+    o.outputInterval = interval;
     o.maxSteps = 10000;
     InputSchedule inputs = makeInputSchedule(0, o);
     char* text = nullptr;
@@ -181,6 +182,29 @@ TEST(HostLoop, ABlockWithoutStatesStillLocatesItsCrossings)
     EXPECT_LT(system.firstPositiveMajor, 0.5 + 1e-12);
     // Rows: the grid 0, 0.25, 0.5 and the two event rows, 0.75, 1.
     EXPECT_EQ(std::count(run.csv.begin(), run.csv.end(), '\n'), 7);
+}
+
+TEST(HostLoop, BdfCrossesAStiffProblemInFewStepsAndStaysAccurate)
+{
+    // x' = -k (x - cos t), x(0) = 0, k = 1000: explicit methods need steps
+    // below 2/k (5000 steps over 10 s); BDF follows the slow solution.
+    ScriptedSystem system;
+    system.stiffness = 1000.0;
+    system.zeroFrom = system.positiveFrom = 1e9;  // no crossing
+    LoopRun run = runCvode(system, 10.0, 1.0);
+    ASSERT_TRUE(run.ok) << run.failure.message;
+    EXPECT_LT(system.majorTimes.size(), 1000u);
+    const double k = 1000.0, d = k * k + 1.0;
+    std::vector<std::string> lines;
+    for (std::size_t a = 0, b; (b = run.csv.find('\n', a)) != std::string::npos; a = b + 1)
+        lines.push_back(run.csv.substr(a, b - a));
+    ASSERT_EQ(lines.size(), 11u);  // rows at 0 .. 10 (the header is main's)
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        double t = 0.0, x = 0.0;
+        ASSERT_EQ(std::sscanf(lines[i].c_str(), "%lf,%lf", &t, &x), 2) << lines[i];
+        double exact = k * k / d * std::cos(t) + k / d * std::sin(t) - k * k / d * std::exp(-k * t);
+        EXPECT_NEAR(x, exact, 1e-5) << "t = " << t;
+    }
 }
 
 TEST(HostLoop, EventsThatNeverLetTimeAdvanceFailTheRun)
