@@ -172,6 +172,7 @@ bool runVariableStep(SimulatedSystem& system, const Options& o, const InputSched
     const int n = std::max(run.blockStates, 1);
     const int nz = system.numCrossings();
     std::vector<double> x(static_cast<std::size_t>(n), 0.0), entered, before, z(static_cast<std::size_t>(nz));
+    std::vector<double> z2(z);
     std::vector<int> found(static_cast<std::size_t>(nz), 0);
     bool reset = false;
     if (!system.majorStep(t, x.data(), true, reset)) return fromBlock(t);
@@ -285,10 +286,17 @@ bool runVariableStep(SimulatedSystem& system, const Options& o, const InputSched
                 if (!(t2 <= tCurrent)) break;
                 if (CVodeGetDky(mem, t2, 0, cv.interpolated) != CV_SUCCESS) break;
                 const double* x2 = N_VGetArrayPointer(cv.interpolated);
-                if (!system.minorCrossings(t2, x2, z.data())) return fromBlock(t2);
-                if (strict()) {
+                if (!system.minorCrossings(t2, x2, z2.data())) return fromBlock(t2);
+                bool zeroLeft = false;
+                for (int i = 0; i < nz; ++i)
+                    if (found[static_cast<std::size_t>(i)] && z2[static_cast<std::size_t>(i)] == 0.0)
+                        zeroLeft = true;
+                if (!zeroLeft) {
+                    std::snprintf(text, sizeof text, "push t=%.17g to t=%.17g", t, t2);
+                    system.trace(text);
                     t = t2;
                     std::copy(x2, x2 + n, x.begin());
+                    z = z2;
                     nudged = true;
                 }
             }
@@ -307,8 +315,8 @@ bool runVariableStep(SimulatedSystem& system, const Options& o, const InputSched
         if (root) {
             for (int i = 0; i < nz; ++i) {
                 if (!found[static_cast<std::size_t>(i)]) continue;
-                std::snprintf(text, sizeof text, "event t=%.17g crossing=%d direction=%+d", t, i,
-                              found[static_cast<std::size_t>(i)]);
+                std::snprintf(text, sizeof text, "event t=%.17g crossing=%d direction=%+d value=%.17g",
+                              t, i, found[static_cast<std::size_t>(i)], z[static_cast<std::size_t>(i)]);
                 system.trace(text);
             }
         }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -340,6 +341,151 @@ TEST(SimulatorFixedStep, RungeKuttaStagesAreMinorStepsAndEulerHasNone)
         ASSERT_EQ(r.rows.size(), 5u);
         for (std::size_t i = 0; i < r.rows.size(); ++i)
             EXPECT_NEAR(r.at(i, "x[0]"), 0.5 + r.rows[i][0], 1e-14);
+    }
+}
+
+// The times of the trace lines that start with prefix and a time.
+std::vector<double> traceTimes(const std::string& trace, const std::string& prefix)
+{
+    std::vector<double> times;
+    for (const std::string& line : traceLinesAt(trace, prefix))
+        times.push_back(std::strtod(line.c_str() + prefix.size(), nullptr));
+    return times;
+}
+
+// How often a column changes its value from one row to the next.
+int changes(const Results& r, const std::string& column)
+{
+    int n = 0;
+    for (std::size_t i = 1; i < r.rows.size(); ++i)
+        if (r.at(i, column) != r.at(i - 1, column)) ++n;
+    return n;
+}
+
+std::string out(int slot) { return "y[" + std::to_string(slot) + "]"; }
+
+TEST(SimulatorEvents, ARelationCrossingIsLocatedOnItsRightHandSideAndFlipsOnce)
+{
+    struct Case {
+        const char* name;
+        double rate, threshold, crossingTime;
+        double before, after;  // the relation's value
+        double risings;        // rising changes at the end
+    };
+    const Case cases[] = {
+        {"rising", 1.0, 1.05, 0.55, 0.0, 1.0, 1.0},
+        {"falling", -1.0, 0.2, 0.3, 1.0, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimRun run = runSim({"--stop-time=1", "--output-interval=0.1", par(demo::ParRate, c.rate),
+                             par(demo::ParThreshold, c.threshold), PLOVIX_DEMO_BLOCK},
+                            true, c.name);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+
+        // Both crossing functions of the relation cross together, once.
+        std::vector<std::string> events = traceLinesAt(run.trace, "event t=");
+        ASSERT_EQ(events.size(), 2u) << run.trace;
+        const int direction = c.rate > 0 ? +1 : -1;
+        double te = 0.0;
+        for (int k = 0; k < 2; ++k) {
+            char tag[64];
+            std::snprintf(tag, sizeof tag, " crossing=%d direction=%+d value=", k, direction);
+            std::size_t at = events[k].find(tag);
+            ASSERT_NE(at, std::string::npos) << events[k];
+            double t = std::strtod(events[k].c_str() + 8, nullptr);
+            double value = std::strtod(events[k].c_str() + at + std::strlen(tag), nullptr);
+            if (k == 0) te = t;
+            EXPECT_EQ(t, te);
+            // Right-hand side: the sign has already changed, by a hair.
+            EXPECT_EQ(value > 0 ? +1 : -1, direction);
+            EXPECT_NE(value, 0.0);
+            EXPECT_LT(std::fabs(value), 1e-12);
+        }
+        EXPECT_NEAR(te, c.crossingTime, 1e-9);
+
+        // The event call flips the relation and asks for a solver reset; the
+        // integrator starts again there, once.
+        EXPECT_EQ(traceTimes(run.trace, "reset t="), std::vector<double>{te});
+        EXPECT_EQ(traceTimes(run.trace, "reinit t="), std::vector<double>{te});
+        EXPECT_EQ(traceLinesAt(run.trace, "call Outputs t=" + formatTrace(te) + " major=1 reset").size(), 1u);
+
+        Results r = parseResults(run.csv);
+        expectOrderedTimes(r);
+        std::vector<std::size_t> rows = rowsAt(r, formatTime(te));
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(r.at(rows[0], out(demo::OutAbove)), c.before);
+        EXPECT_EQ(r.at(rows[1], out(demo::OutAbove)), c.after);
+        EXPECT_EQ(changes(r, out(demo::OutAbove)), 1);  // no chattering
+        EXPECT_EQ(r.at(r.rows.size() - 1, out(demo::OutRisingCount)), c.risings);
+        // x is continuous through the event and past the threshold on its side.
+        EXPECT_EQ(r.at(rows[0], "x[0]"), r.at(rows[1], "x[0]"));
+        EXPECT_EQ(r.at(rows[0], "x[0]") > c.threshold ? +1 : -1, direction);
+    }
+}
+
+TEST(SimulatorEvents, ATimeEventLandsOnItsInstant)
+{
+    struct Case {
+        double start, stop, eventTime;
+    };
+    // With start 0.282 and event 0.814 the distance that the block reports at
+    // the start does not give the event time back exactly.
+    const Case cases[] = {{0.0, 1.0, 0.7}, {0.282, 1.0, 0.814}, {0.178, 1.0, 0.838},
+                          {-5.0, 5.0, 3.3}, {1.0, 200.0, 100.3}};
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(formatTime(c.eventTime));
+        SimRun run = runSim({"--start-time=" + formatTime(c.start), "--stop-time=" + formatTime(c.stop),
+                             par(demo::ParEventTime, c.eventTime), PLOVIX_DEMO_BLOCK},
+                            true, std::to_string(k++));
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        // The only event is the time event (CVODE may also see the last zero
+        // crossing reach zero there).
+        std::vector<double> events = traceTimes(run.trace, "event t=");
+        ASSERT_FALSE(events.empty());
+        for (double t : events) EXPECT_EQ(t, c.eventTime);
+        EXPECT_EQ(traceLinesAt(run.trace, "event t=" + formatTrace(c.eventTime) + " time").size(), 1u);
+        EXPECT_EQ(traceLinesAt(run.trace, "call Outputs t=" + formatTrace(c.eventTime) + " major=1").size(),
+                  1u);
+        // No major step just short of the event.
+        for (double t : traceTimes(run.trace, "call Update t="))
+            EXPECT_FALSE(t < c.eventTime && t > c.eventTime - 1e-9 * std::fabs(c.eventTime)) << t;
+
+        Results r = parseResults(run.csv);
+        expectOrderedTimes(r);
+        std::vector<std::size_t> rows = rowsAt(r, formatTime(c.eventTime));
+        ASSERT_EQ(rows.size(), 2u);
+        for (std::size_t i = 0; i < r.rows.size(); ++i)
+            EXPECT_EQ(r.at(i, out(demo::OutEventPassed)), i <= rows[0] ? 0.0 : 1.0) << "row " << i;
+    }
+}
+
+TEST(SimulatorFixedStep, EulerAnticipatesTheCrossingAndRungeKuttaDoesNot)
+{
+    // x' = 1 from 0.5 with h = 0.1; x - 1.05 reaches zero half way through
+    // the step from 0.5. Euler reports one stage: the block scales the
+    // derivatives so that the step ends at the predicted crossing. Runge-Kutta
+    // reports four: no scaling, the relation turns true at the step's end.
+    struct Case {
+        const char* solver;
+        double scaleOfStep5;
+    };
+    for (const Case& c : {Case{"euler", 0.54}, Case{"rk4", 1.0}}) {
+        SCOPED_TRACE(c.solver);
+        SimRun run = runSim({std::string("--solver=") + c.solver, "--step-size=0.1", "--stop-time=1",
+                             par(demo::ParThreshold, 1.05), PLOVIX_DEMO_BLOCK},
+                            true, c.solver);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        Results r = parseResults(run.csv);
+        ASSERT_EQ(r.rows.size(), 11u);
+        for (std::size_t n = 0; n < 10; ++n) {
+            double scale = (r.at(n + 1, "x[0]") - r.at(n, "x[0]")) / 0.1;
+            double expected = n == 5 ? c.scaleOfStep5 : n == 6 ? 2.0 - c.scaleOfStep5 : 1.0;
+            EXPECT_NEAR(scale, expected, 1e-9) << "step " << n;
+        }
+        for (std::size_t n = 0; n <= 10; ++n)
+            EXPECT_EQ(r.at(n, out(demo::OutAbove)), n >= 6 ? 1.0 : 0.0) << n;
     }
 }
 
