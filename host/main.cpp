@@ -11,6 +11,7 @@
 #include "results.h"
 #include "simulation.h"
 #include "single_block_system.h"
+#include "wired_pair.h"
 
 namespace {
 
@@ -51,6 +52,51 @@ std::FILE* openResults(const std::string& path, std::string& error)
     return f;
 }
 
+// The plant in o.library and the controller in o.controllerLibrary, wired.
+int runWiredPair(const Options& o, std::FILE* trace)
+{
+    std::string error;
+    BlockInstance plant, controller;
+    plant.trace = controller.trace = trace;
+    if (!loadBlockLibrary(plant, o.library, error) || !initializeBlock(plant, error) ||
+        !readDefaults(plant, error))
+        return usageError(error);
+    if (!loadBlockLibrary(controller, o.controllerLibrary, error) ||
+        !initializeBlock(controller, error) || !readDefaults(controller, error))
+        return usageError(error);
+    if (!checkPairBlocks(plant, controller, error)) return usageError(error);
+    for (const IndexedValue& p : o.parameterOverrides)
+        if (!setPairParameter(plant, controller, p.index, p.value))
+            return usageError(outOfRange("parameter", p.index, PairParameters));
+    for (const IndexedValue& u : o.initialInputs)
+        if (u.index >= PairExternalInputs)
+            return usageError(outOfRange("input", u.index, PairExternalInputs));
+    for (const InputStep& s : o.inputSteps)
+        if (s.index >= PairExternalInputs)
+            return usageError(outOfRange("input", s.index, PairExternalInputs));
+    bindParameters(plant);
+    bindParameters(controller);
+
+    ResultsWriter out;
+    out.stream = openResults(o.outputFile, error);
+    if (!out.stream) return usageError(error);
+
+    WiredPairSystem system(plant, controller);
+    InputSchedule schedule = makeInputSchedule(system.numInputs(), o);
+    writeHeader(out, system);
+    RunFailure failure;
+    bool ok = o.solver == SolverKind::Cvode ? runVariableStep(system, o, schedule, out, failure)
+                                            : runFixedStep(system, o, schedule, out, failure);
+    system.terminate();
+    std::fclose(out.stream);
+    if (!ok) {
+        std::fprintf(stderr, "plovix-sim: simulation failed at t = %.16g: %s\n", failure.time,
+                     failure.message.c_str());
+        return kExitFailed;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -70,6 +116,12 @@ int main(int argc, char** argv)
             trace = std::fopen(o.logFile.c_str(), "w");
             if (!trace) return usageError("cannot write '" + o.logFile + "': " + std::strerror(errno));
         }
+    }
+    if (!o.controllerLibrary.empty()) {
+        int status = runWiredPair(o, trace);
+        if (trace && trace != stderr) std::fclose(trace);
+        else if (trace) std::fflush(trace);
+        return status;
     }
     BlockInstance block;
     block.trace = trace;

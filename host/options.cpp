@@ -111,6 +111,13 @@ void printHelp(std::FILE* stream)
         "  --input=I=V             start value V of input I (from 0; default 0)\n"
         "  --input-step=I=V@T      input I becomes V at time T (a major step at T)\n"
         "\n"
+        "Wired pair:\n"
+        "  --controller=LIBRARY    simulate LIBRARY (a plant block) wired to the\n"
+        "                          controller block in this library; parameters and\n"
+        "                          inputs are numbered as the whole model's, and the\n"
+        "                          results row holds both blocks' states, then the\n"
+        "                          whole model's 27 outputs\n"
+        "\n"
         "Results:\n"
         "  --output-file=FILE      write the CSV to FILE (default or '-': standard output)\n"
         "  --log-calls[=FILE]      trace every method call and every solver event to\n"
@@ -216,6 +223,12 @@ ParseResult parseCommandLine(int argc, const char* const* argv, Options& o, std:
             InputStep s{};
             if (!parseInputStep(v, s)) return bad("step (I=V@T)");
             o.inputSteps.push_back(s);
+        } else if (is("--controller")) {
+            o.controllerLibrary = v;
+            if (o.controllerLibrary.empty()) {
+                error = "option --controller needs a library";
+                return ParseResult::Failed;
+            }
         } else if (is("--output-file")) {
             o.outputFile = v;
             if (o.outputFile.empty()) {

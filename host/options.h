@@ -22,6 +22,10 @@ struct InputStep {
 
 struct Options {
     std::string library;
+    // With a controller library, `library` is the plant and the two blocks
+    // are simulated wired to each other (parameters and inputs numbered as
+    // the whole model's).
+    std::string controllerLibrary;
     double startTime = 0.0;
     double stopTime = 10.0;
     double outputInterval = 0.0;  // 0: the default of the solver
