@@ -8,6 +8,7 @@
 #include "event_driver.h"
 #include "model_binding.h"
 #include "table_lifecycle.h"
+#include "temp_pools.h"
 #include "time_events.h"
 
 const char* const kStatusWrongX0 =
@@ -240,6 +241,7 @@ void evaluateBlock(HostBlock* block, int* demandLevel, int* levelDone, double* t
             blockStartTime = *time;
             timeScale = 0.0;
             qrvTableReset();
+            tempPoolsReset();
             kxModelBinding.resetModelMemory();
             for (int k = 0; k < sizes.numAuxiliaries; ++k) auxiliaries[k] = 0.0;
             if (!directFeedthrough) {

@@ -12,6 +12,7 @@
 #include "model_binding.h"
 #include "nonlinear_solver.h"
 #include "table_lifecycle.h"
+#include "temp_pools.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ int eventDriver(int* demandLevel, int* levelDone, double* time, double* states, 
 {
     if (setjmp(errorJumpBuffer) != 0) {
         errorHandlerArmed = 0;
+        tempPoolsReset();  // no array outlives the evaluation that was unwound
         *errorCode = ErrorFailed;
         return 0;
     }
