@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "block_state.h"
+#include "guarded_math.h"
 #include "model_binding.h"
-#include "plant_runtime.h"
 #include "table_lifecycle.h"
 
 namespace plant {

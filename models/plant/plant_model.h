@@ -95,3 +95,9 @@ void evaluateNetworkJacobian(const PlantCall& call, double* jacobian);
 double* unknownSlot(const PlantCall& call, int k);
 
 }  // namespace plant
+
+// The exported entry through which a host can obtain the default parameter
+// vector and the states' start values; the third argument is not used.
+extern "C" __attribute__((visibility("default"))) void getModelDefaults(double* states,
+                                                                         double* parameters,
+                                                                         void* unused);

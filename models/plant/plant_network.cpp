@@ -9,11 +9,14 @@
 #include <cmath>
 #include <csetjmp>
 
+#include "array_core.h"
 #include "block_state.h"
 #include "console.h"
+#include "guarded_math.h"
 #include "nonlinear_solver.h"
 #include "plant_model.h"
-#include "plant_runtime.h"
+#include "real_array.h"
+#include "temp_pools.h"
 
 namespace plant {
 
