@@ -4,6 +4,8 @@
 #include "block_state.h"
 #include "console.h"
 #include "model_binding.h"
+#include "relations.h"
+#include "time_events.h"
 
 namespace {
 
@@ -24,6 +26,11 @@ constinit double historyTime1 = -1e33;
 // Model memory.
 constinit double toggle = 0.0;              // the discrete variable
 constinit double lastEventTime = -1e300;    // time of the last event call
+constinit double risingCount = 0.0;         // rising changes of relation 1
+constinit double eventPassed = 0.0;         // 1 once the time event passed
+
+// Slots of preValues.
+enum : int { PreToggle = 0, PreAbove = 1, PreRisingCount = 2, PreEventPassed = 3 };
 
 void getSizes(int* numStates, int* numUnknowns, int* numInputs, int* numOutputs,
               int* numAuxiliaries, int* numParameters, int* numRelations, int* reserved1,
@@ -50,6 +57,8 @@ void resetMemory()
 {
     toggle = 0.0;
     lastEventTime = -1e300;
+    risingCount = 0.0;
+    eventPassed = 0.0;
     for (int i = 0; i <= kRelationCapacity; ++i) {
         relationResult[i] = relationMark[i] = 0;
         relationOffset[i] = relationEpsilon[i] = relationCrossing[i] = 0.0;
@@ -58,9 +67,45 @@ void resetMemory()
         for (double& v : history) v = 0.0;
 }
 
+// Relation 1, x > threshold, as every relation site is written: the crossing
+// value, the decision in event phases, both crossing functions, the mark.
+bool relationAbove(double x, double threshold, double* crossings)
+{
+    const double value = x - threshold;
+    relationCrossing[1] = value;
+    if (eventPhase)
+        evaluateRelation("x > threshold", "(x)-(threshold)", &relationResult[1], &relationOffset[1],
+                         &relationEpsilon[1], eventEpsilon, value, initialCall, logFlags,
+                         &discreteChanged, 0, 0, relationMark[1], 1e-4, eventPassCounter > 5);
+    crossings[0] = value - relationOffset[1];
+    crossings[1] = value - relationOffset[1];
+    relationMark[1] = 1;
+    return relationResult[1] != 0;
+}
+
+// The discrete variables of the relation and the time event; in event phases
+// their new values are decided against the pre-values of the pass before.
+void updateEventVariables(double t, bool above, const double* parameters)
+{
+    if (!eventPhase) return;
+    if (initialCall) {
+        risingCount = 0.0;
+        eventPassed = t >= parameters[ParEventTime] ? 1.0 : 0.0;
+    } else {
+        risingCount = above && preValues[PreAbove] == 0.0 ? preValues[PreRisingCount] + 1.0
+                                                          : preValues[PreRisingCount];
+        eventPassed = t >= parameters[ParEventTime] ? 1.0 : preValues[PreEventPassed];
+        if (risingCount != preValues[PreRisingCount] || eventPassed != preValues[PreEventPassed])
+            discreteChanged = 1;
+    }
+    preValues[PreAbove] = above ? 1.0 : 0.0;
+    preValues[PreRisingCount] = risingCount;
+    preValues[PreEventPassed] = eventPassed;
+}
+
 int evaluate(int* demandLevel, int* /*levelDone*/, double* time, double* states, double*,
              double* inputs, double* parameters, double*, double*, double* derivatives,
-             double* outputs, double* auxiliaries, double*, double*, double*, double*,
+             double* outputs, double* auxiliaries, double* crossings, double*, double*, double*,
              int* /*errorCode*/)
 {
     const double t = *time;
@@ -78,16 +123,24 @@ int evaluate(int* demandLevel, int* /*levelDone*/, double* time, double* states,
         if (scenario == ScenarioTerminate && firstAtOrAfter && !initialCall)
             terminateSimulation("Demo model: stop requested.");
         if (scenario == ScenarioNeverSettle && reached && !initialCall && *demandLevel == DemandEvent) {
-            toggle = 1.0 - preValues[0];
+            toggle = 1.0 - preValues[PreToggle];
             discreteChanged = 1;
         }
-        preValues[0] = toggle;
+        preValues[PreToggle] = toggle;
     }
+
+    const bool above = relationAbove(states[0], parameters[ParThreshold], crossings);
+    updateEventVariables(t, above, parameters);
+    const double eventTime = parameters[ParEventTime];
+    if (t < eventTime && eventTime < 1e30) registerTimeEvent(eventTime);
 
     derivatives[0] = parameters[ParRate];
     outputs[0] = states[0];
     outputs[1] = toggle;
     outputs[2] = parameters[ParGain] * inputs[0];
+    outputs[OutAbove] = above ? 1.0 : 0.0;
+    outputs[OutRisingCount] = risingCount;
+    outputs[OutEventPassed] = eventPassed;
     auxiliaries[0] = t;
 
     if (eventPhase && *demandLevel != DemandInitial) lastEventTime = t;
@@ -103,6 +156,8 @@ void fillDefaults(double* states, double* parameters, void*)
     parameters[ParStartValue] = 0.5;
     parameters[ParGain] = 2.0;
     parameters[ParSpare] = 0.0;
+    parameters[ParThreshold] = 1e30;
+    parameters[ParEventTime] = 1e30;
 }
 
 }  // namespace

@@ -1,6 +1,27 @@
 // The demo model: one state integrating a constant rate, with scenarios that
 // exercise the block protocol (restart, terminate, model error, an event
-// iteration that never settles).
+// iteration that never settles), one relation with its crossing pair and one
+// time event.
+//
+//   x' = rate, x(start) = start value
+//   relation 1: x > threshold, crossing value x - threshold; its crossing
+//   functions are the block's zero crossings 0 and 1, and the zero crossing
+//   2 (the last) is the distance to the pending time event
+//   time event: at the event time, registered while t < event time
+//
+// Outputs (slots from 0):
+//   y[0] x
+//   y[1] the scenario's toggle (ScenarioNeverSettle)
+//   y[2] gain * u[0]
+//   y[3] the relation's truth value, 1 while x > threshold (decided at events)
+//   y[4] the number of rising changes of the relation (false to true) at
+//        events after the initial call
+//   y[5] 1 once an event call at or after the event time was made, else 0
+//
+// The relation and the event are off with the defaults (threshold and event
+// time 1e30: nothing is registered then, the last zero crossing is 1e37 - t).
+// Relation changes are logged when the log flags ask for it (LogEvents), as
+// the "x > threshold" expression with the crossing text "(x)-(threshold)".
 #pragma once
 
 namespace demo {
@@ -13,7 +34,9 @@ enum : int {
     ParStartValue = 3,   // start value of x, written by the initial call
     ParGain = 4,         // output y[2] = gain * u[0]
     ParSpare = 5,
-    NumParameters = 6,
+    ParThreshold = 6,    // relation 1: x > threshold (default 1e30)
+    ParEventTime = 7,    // the time event (default 1e30: none)
+    NumParameters = 8,
 };
 
 enum Scenario : int {
@@ -24,13 +47,23 @@ enum Scenario : int {
     ScenarioNeverSettle = 4,// toggle a discrete variable in every pass from the time on
 };
 
+// Output slots.
+enum : int {
+    OutX = 0,
+    OutToggle = 1,
+    OutGainInput = 2,
+    OutAbove = 3,
+    OutRisingCount = 4,
+    OutEventPassed = 5,
+};
+
 enum : int {
     NumStates = 1,
     NumInputs = 1,
-    NumOutputs = 3,  // x, the toggle, gain * u
+    NumOutputs = 6,
     NumAuxiliaries = 1,
-    NumRelations = 0,
-    NumDiscrete = 1,
+    NumRelations = 1,
+    NumDiscrete = 4,  // pre-values: toggle, relation, rising count, event passed
 };
 
 }  // namespace demo

@@ -1,10 +1,106 @@
 // Time events and sample triggers.
 #include "time_events.h"
 
+#include <cmath>
+
+#include "anticipation.h"
 #include "block_state.h"
+#include "console.h"
+#include "model_binding.h"
 
 constinit double nextTimeEvent = 0.0;
 constinit double earliestTimeEvent = 0.0;
 constinit double timeScale = 0.0;
 
+namespace {
+
+// The model's sample counts from entry k to entry k + extra; a trigger index
+// outside the model's storage is a model error.
+double* sampleCountsFor(int k, int extra)
+{
+    const ModelBinding& model = kxModelBinding;
+    if (!model.sampleCounts || k < 0 || k + extra >= model.sampleCapacity)
+        errorTrap("Sample trigger index out of range.");
+    return model.sampleCounts + k;
+}
+
+double sampleTolerance(double t) { return (std::fabs(t) + timeScale) * 1e-7; }
+
+// Places a trigger's count at the current time and widens the tolerances to
+// the trigger's start.
+void initialiseCount(double* count, double t, double start, double interval)
+{
+    double a = std::fabs(start);
+    if (a > timeScale) timeScale = a;
+    *count = intervalsUntil(t > start ? t : start, start, interval);
+}
+
+// The next sample of a count; a count that fell more than two fixed steps
+// behind is first brought up to the current time.
+double nextSample(double* count, double t, double tol, double start, double interval)
+{
+    double next = start + interval * *count;
+    if (t - tol - 2.0 * fixedStepSize > next) {
+        *count = intervalsUntil(t - tol, start, interval);
+        next = start + interval * *count;
+    }
+    return next;
+}
+
+}  // namespace
+
+void registerTimeEvent(double t)
+{
+    double tol = (std::fabs(t) + timeScale) * 1.3322676295501878e-15;
+    if (nextTimeEvent >= 1e30) earliestTimeEvent = nextTimeEvent;
+    if (t >= nextTimeEvent + tol) return;
+    if (t < earliestTimeEvent) {
+        earliestTimeEvent = t;
+        if (t + tol < nextTimeEvent) nextTimeEvent = t;
+        return;
+    }
+    if (t <= earliestTimeEvent + tol && t > nextTimeEvent) nextTimeEvent = t;
+}
+
 int isEventPhase() { return eventPhase; }
+
+double intervalsUntil(double a, double b, double c) { return std::ceil((a - b) / c); }
+
+int sampleTrigger(double t, double start, double interval, int k, int initialising, int active)
+{
+    int fired = 0;
+    double* count = sampleCountsFor(k, 0);
+    if (initialising) initialiseCount(count, t, start, interval);
+    if (active) {
+        double tol = sampleTolerance(t);
+        double next = nextSample(count, t, tol, start, interval);
+        if (t + tol >= next) {
+            *count += 1.0;
+            next = start + interval * *count;
+            fired = 1;
+        }
+        registerTimeEvent(next);
+    }
+    return fired;
+}
+
+int sampleTriggerWithPre(double t, double start, double interval, int k, int initialising,
+                         int active)
+{
+    if (initialising == 2) return 0;
+    int fired = 0;
+    double* count = sampleCountsFor(k, 1);
+    if (initialising) initialiseCount(count, t, start, interval);
+    if (active) {
+        double tol = sampleTolerance(t);
+        double next = nextSample(count, t, tol, start, interval);
+        count[1] = count[0];
+        if (t + tol >= next) {
+            count[1] += 1.0;
+            next = start + interval * count[1];
+            fired = 1;
+        }
+        registerTimeEvent(next);
+    }
+    return fired;
+}

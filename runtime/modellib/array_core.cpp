@@ -80,6 +80,8 @@ void arraySizeError() { errorTrap("Array sizes do not agree."); }
 
 void arrayDimensionCountError() { errorTrap("More subscripts than array dimensions."); }
 
+void arrayEmptyError() { errorTrap("Array has no elements."); }
+
 std::int32_t arrayCheckedLinearIndex(std::int32_t ndims, const std::int32_t* dims,
                                      va_list subscripts)
 {

@@ -87,6 +87,7 @@ inline std::int32_t arraySameDims(ArrayRecord<T> a, ArrayRecord<T> b)
 [[noreturn]] void arrayIndexError();         // a subscript outside its dimension
 [[noreturn]] void arraySizeError();          // operands whose sizes do not agree
 [[noreturn]] void arrayDimensionCountError();  // more subscripts than dimensions
+[[noreturn]] void arrayEmptyError();         // an element of an array that has none
 
 inline std::int32_t realArraySameDims(RealArray a, RealArray b) { return arraySameDims(a, b); }
 inline std::int32_t realArrayCount(RealArray a) { return arrayCount(a); }

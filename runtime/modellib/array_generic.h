@@ -173,7 +173,7 @@ IntegerArray arraySize(ArrayRecord<T> a)
 template <class T>
 T arrayScalar(ArrayRecord<T> a)
 {
-    if (arrayCount(a) < 1) arrayIndexError();
+    if (arrayCount(a) < 1) arrayEmptyError();
     return a.data[0];
 }
 
@@ -617,7 +617,7 @@ template <class T>
 T arrayMax(ArrayRecord<T> a)
 {
     std::int32_t n = arrayCount(a);
-    if (n < 1) arrayIndexError();
+    if (n < 1) arrayEmptyError();
     T m = a.data[0];
     for (std::int32_t i = 1; i < n; ++i)
         if (a.data[i] > m) m = a.data[i];
@@ -628,7 +628,7 @@ template <class T>
 T arrayMin(ArrayRecord<T> a)
 {
     std::int32_t n = arrayCount(a);
-    if (n < 1) arrayIndexError();
+    if (n < 1) arrayEmptyError();
     T m = a.data[0];
     for (std::int32_t i = 1; i < n; ++i)
         if (a.data[i] < m) m = a.data[i];

@@ -107,9 +107,9 @@ TEST(Relations, WideningChainStopsAtMaximumEpsilon)
     const double expected[] = {1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-4, 1e-4};
     std::string warnings;
     for (double magnitude : expected) {
-        // A value just beyond the band on the other side.
+        // A value beyond the band on the other side; from 1e-4 on it lies
+        // outside the maximum epsilon and the band is kept as it is.
         double value = result ? -2.0 * std::fabs(offset) : 2.0 * std::fabs(offset);
-        if (std::fabs(value) >= kMaxEps) value = result ? -0.5e-4 - std::fabs(offset) : 0.5e-4 + std::fabs(offset);
         int before = result, changed = 0;
         evaluateRelation("s > 0", "s", &result, &offset, &signedEpsilon, kEps, value, 0,
                          LogEvents, &changed, 0, 0, 1, kMaxEps, 1);

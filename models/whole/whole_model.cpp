@@ -1,0 +1,258 @@
+// The whole power-system model: its entry, the frame of its equations and its
+// binding to the run-time.
+//
+// Every frame from the event driver's setjmp down to a possible errorTrap is
+// plain data: no object here has a non-trivial destructor.
+#include "whole_model.h"
+
+#include <cmath>
+
+#include "block_state.h"
+#include "guarded_math.h"
+#include "model_binding.h"
+#include "tap_changers.h"
+#include "temp_pools.h"
+#include "whole_call.h"
+#include "whole_memory.h"
+
+namespace whole {
+
+namespace {
+
+// Level gate k: open when the level is demanded and not yet done in this block
+// call, in parameter and event phases, and in every crossing call.
+int levelGate(int k, const int* demandLevel, const int* levelDone)
+{
+    return (*demandLevel >= k && *levelDone < k) || parameterPhase || eventPhase ||
+           *demandLevel == DemandCrossings;
+}
+
+void constantsSection(double* w)
+{
+    w[W::T1_one] = 1.0;
+    w[W::T2_one] = 1.0;
+    w[W::T3_one] = 1.0;
+    w[W::two0] = 2.0;
+    w[W::two1] = 2.0;
+    w[W::two2] = 2.0;
+    w[W::ControllerZero] = 0.0;
+    for (int k = 1; k <= 3; ++k) w[W::tenBase + k] = 10.0;
+    for (int k = 1; k <= 3; ++k) w[W::minusTenBase + k] = -10.0;
+    for (int slot : W::BusRecordZeros) w[slot] = 0.0;
+}
+
+void parameterSection(double* w, const double* p)
+{
+    w[W::T1_Imp_R] = p[P::T1_Imp_R];
+    w[W::T1_Imp_X] = p[P::T1_Imp_X];
+    w[W::T2_Imp_R] = p[P::T2_Imp_R];
+    w[W::T2_Imp_X] = p[P::T2_Imp_X];
+    w[W::T3_Imp_R] = p[P::T3_Imp_R];
+    w[W::T3_Imp_X] = p[P::T3_Imp_X];
+    w[W::B11va] = std::cos(p[P::Asrc]) * p[P::Vsrc] - 1;
+    w[W::B11vb] = std::sin(p[P::Asrc]) * p[P::Vsrc];
+    w[W::B11va_copy] = w[W::B11va];
+    w[W::B11vb_copy] = w[W::B11vb];
+    w[W::G2Pg] = p[P::G2_Pm0];
+    w[W::G3Pg] = p[P::G3_Pm0];
+    w[W::B11_V] = safeSqrt((1 + w[W::B11va]) * (1 + w[W::B11va]) + w[W::B11vb] * w[W::B11vb]);
+    w[W::B11_angle] = std::atan2(w[W::B11vb], 1 + w[W::B11va]);
+}
+
+void setStates(double* x, const double* p)
+{
+    x[X::Load1_xp] = p[P::Load1_xp0];
+    x[X::Load2_xp] = p[P::Load2_xp0];
+    x[X::Load3_xp] = p[P::Load3_xp0];
+}
+
+void startValueSection(double* w, double* x, const double* p)
+{
+    w[W::T1_Tr_n] = 1.0;
+    w[W::T2_Tr_n] = 1.0;
+    w[W::T3_Tr_n] = 1.0;
+    w[W::Efd1] = p[P::Efd0_1];
+    w[W::Efd2] = p[P::Efd0_2];
+    w[W::up_limit1] = p[P::up_limit0_1];
+    w[W::up_limit2] = p[P::up_limit0_2];
+    // idle, wait, action, pos and timer of the three tap changers.
+    for (int i = 0; i < 15; ++i) w[W::idle(1) + i] = p[P::idle0(1) + i];
+    setStates(x, p);
+}
+
+// Copies every discrete variable into the store, replaces those with a start
+// parameter by it, and copies the store back.
+void initialDiscreteSection(double* w, double* x, const double* p)
+{
+    for (int i = 0; i < NumDiscrete; ++i) initialDiscreteStore[i] = w[discreteVariables[i].slot];
+    for (int i = 0; i < NumDiscrete; ++i)
+        if (discreteVariables[i].startParameter >= 0)
+            initialDiscreteStore[i] = p[discreteVariables[i].startParameter];
+    setStates(x, p);
+    for (int i = 0; i < NumDiscrete; ++i) w[discreteVariables[i].slot] = initialDiscreteStore[i];
+}
+
+}  // namespace
+
+int evaluateModel(int* demandLevel, int* levelDone, double* time, double* states,
+                  double* spare5, double* inputs, double* parameters, double* spare8,
+                  double* spare9, double* derivatives, double* outputs, double* auxiliaries,
+                  double* crossings, double* userArea, double* spare15, double* spare16,
+                  int* errorCode)
+{
+    const WholeCall call = {demandLevel, levelDone,   time,        states,
+                            inputs,      parameters,  derivatives, outputs,
+                            auxiliaries, crossings,   errorCode};
+    double* const w = auxiliaries;
+
+    sectionGate = initialCall != 0;
+    if (sectionGate) {
+        *levelDone = 0;
+        constantsSection(w);
+    }
+    sectionGate = parameterPhase != 0;
+    if (sectionGate) parameterSection(w, parameters);
+    sectionGate = initialCall != 0;
+    if (sectionGate) {
+        *levelDone = 0;
+        startValueSection(w, states, parameters);
+    }
+
+    sectionGate = 1;
+    updateModelMemory(time, states, spare5, inputs, parameters, spare8, spare9, derivatives,
+                      outputs, auxiliaries, crossings, userArea, spare15, spare16, 0, initialCall,
+                      eventPhase);
+
+    sectionGate = initialCall != 0;
+    if (sectionGate) {
+        *levelDone = 0;
+        initialDiscreteSection(w, states, parameters);
+        initialCall = 0;
+        updateModelMemory(time, states, spare5, inputs, parameters, spare8, spare9, derivatives,
+                          outputs, auxiliaries, crossings, userArea, spare15, spare16, 1, 0,
+                          eventPhase);
+        initialCall = 1;
+    }
+
+    sectionGate = levelGate(1, demandLevel, levelDone);
+    if (sectionGate) {
+        *levelDone = 1;
+        tapChanger(call, 3);
+        tapChanger(call, 2);
+        tapChanger(call, 1);
+    }
+
+    evaluateEquations(demandLevel, levelDone, time, states, spare5, inputs, parameters, spare8,
+                      spare9, derivatives, outputs, auxiliaries, crossings, userArea, spare15,
+                      spare16, errorCode);
+
+    if (runtimeErrorCode != ErrorNone) *errorCode = runtimeErrorCode;
+    return 0;
+}
+
+namespace {
+
+// Steps 1 to 5 of evaluateEquations; returns early where the evaluation ends.
+void evaluateEquationParts(const WholeCall& call, double* spare5, double* spare8,
+                           double* spare9, double* userArea, double* spare15, double* spare16)
+{
+    if (reevaluateRequest || *call.errorCode != 0) return;
+
+    if (sectionGate) {
+        if (solveLimiterSystem(call) == LevelOneEndEvaluation) return;
+        if (solverFailure != 0) {
+            *call.errorCode = solverFailure;
+            return;
+        }
+        writeNetworkOutputs(call);
+        writeControllerOutputs(call);
+    }
+
+    sectionGate = levelGate(2, call.demandLevel, call.levelDone);
+    if (sectionGate) {
+        *call.levelDone = 2;
+        evaluateLoadDerivatives(call);
+    }
+
+    sectionGate = levelGate(3, call.demandLevel, call.levelDone);
+    if (sectionGate) {
+        *call.levelDone = 3;
+        tapChangerLevelThree(call);
+        evaluateNetworkAuxiliaries(call);
+    }
+
+    updateModelMemory(call.time, call.states, spare5, call.inputs, call.parameters, spare8,
+                      spare9, call.derivatives, call.outputs, call.auxiliaries, call.crossings,
+                      userArea, spare15, spare16, 1, initialCall, eventPhase);
+    tempPoolsReset();
+}
+
+}  // namespace
+
+void evaluateEquations(int* demandLevel, int* levelDone, double* time, double* states,
+                       double* spare5, double* inputs, double* parameters, double* spare8,
+                       double* spare9, double* derivatives, double* outputs,
+                       double* auxiliaries, double* crossings, double* userArea,
+                       double* spare15, double* spare16, int* errorCode)
+{
+    const WholeCall call = {demandLevel, levelDone,   time,        states,
+                            inputs,      parameters,  derivatives, outputs,
+                            auxiliaries, crossings,   errorCode};
+    evaluateEquationParts(call, spare5, spare8, spare9, userArea, spare15, spare16);
+    if (runtimeErrorCode != ErrorNone) *errorCode = runtimeErrorCode;
+}
+
+void getModelSizes(int* numStates, int* numUnknowns, int* numInputs, int* numOutputs,
+                   int* numAuxiliaries, int* numParameters, int* numRelations, int* reserved1,
+                   int* reserved2)
+{
+    *numStates = NumStates;
+    *numUnknowns = NumUnknowns;
+    *numInputs = NumInputs;
+    *numOutputs = NumOutputs;
+    *numAuxiliaries = NumAuxiliaries;
+    *numParameters = NumParameters;
+    *numRelations = NumRelations;
+    *reserved1 = 0;
+    *reserved2 = 0;
+}
+
+void getModelSizesForDriver(DriverSizes* sizes)
+{
+    *sizes = DriverSizes{NumStates,     NumUnknowns,  NumInputs,    NumOutputs, NumAuxiliaries,
+                         NumParameters, NumRelations, NumRelations, 0,          0};
+}
+
+}  // namespace whole
+
+PLOVIX_EXPORT void getModelDefaults(double* states, double* parameters, void* unused)
+{
+    whole::fillModelDefaults(states, parameters, unused);
+}
+
+constinit const ModelBinding kxModelBinding = {
+    .getModelSizes = whole::getModelSizes,
+    .getModelSizesForDriver = whole::getModelSizesForDriver,
+    .evaluateModel = whole::evaluateModel,
+    .resetModelMemory = whole::resetModelMemory,
+    .getModelDefaults = getModelDefaults,
+    .relationCapacity = whole::NumRelations,
+    .relationResult = whole::relationResult,
+    .relationMark = whole::relationMark,
+    .relationOffset = whole::relationOffset,
+    .relationEpsilon = whole::relationEpsilon,
+    .relationCrossing = whole::relationCrossing,
+    .currentCrossings = whole::crossingHistory[0],
+    .previousCrossings = whole::crossingHistory[1],
+    .secondPreviousCrossings = whole::crossingHistory[2],
+    .thirdPreviousCrossings = whole::crossingHistory[3],
+    .numDiscrete = whole::NumDiscrete,
+    .preValues = whole::preValues,
+    .historyTime0 = &whole::startValueHistory.histT0,
+    .historyTime1 = &whole::startValueHistory.histT1,
+    .systemCapacity = whole::QNLmax,
+    .nlResidualCounts = whole::nlResidualCounts,
+    .nlJacobianCounts = whole::nlJacobianCounts,
+    .sampleCapacity = 0,
+    .sampleCounts = nullptr,
+};

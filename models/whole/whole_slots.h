@@ -1,0 +1,469 @@
+// Slot layout of the whole power-system model: the positions of every
+// parameter, input, output, state, auxiliary and crossing value in the vectors
+// of a model call. Modelica names are given in the comments ("System." and
+// "Controller." prefixes omitted where the table groups make them obvious).
+//
+// Groups indexed by a Modelica subscript k (1-based) are given as a base with
+// a helper: slot = base + k.
+#pragma once
+
+namespace whole {
+
+// ---------------------------------------------------------------------------
+// Sizes.
+inline constexpr int NumStates = 3;
+inline constexpr int NumUnknowns = 18;  // NetworkSystem
+inline constexpr int NumInputs = 12;
+inline constexpr int NumOutputs = 27;
+inline constexpr int NumAuxiliaries = 213;
+inline constexpr int NumParameters = 117;
+inline constexpr int NumRelations = 22;
+inline constexpr int NumDiscrete = 23;
+inline constexpr int NumWhenClauses = 6;
+
+// ---------------------------------------------------------------------------
+// Parameters (P).
+namespace P {
+inline constexpr int Spare0 = 0;  // not read
+inline constexpr int Spare1 = 1;  // not read
+inline constexpr int Spare2 = 2;  // not read
+inline constexpr int Vsrc = 3;    // System.Vsrc
+inline constexpr int Asrc = 4;    // System.Asrc
+inline constexpr int L11_R = 5;   // System.L11.R
+inline constexpr int L11_X = 6;   // System.L11.X
+inline constexpr int L12_R = 7;   // System.L12.R
+inline constexpr int L12_X = 8;   // System.L12.X
+inline constexpr int L13_R = 9;   // System.L13.R
+inline constexpr int L13_X = 10;  // System.L13.X
+inline constexpr int L21_R = 11;  // System.L21.R
+inline constexpr int L21_X = 12;  // System.L21.X
+inline constexpr int L22_R = 13;  // System.L22.R
+inline constexpr int L22_X = 14;  // System.L22.X
+inline constexpr int L23_R = 15;  // System.L23.R
+inline constexpr int L23_X = 16;  // System.L23.X
+inline constexpr int L31_R = 17;  // System.L31.R
+inline constexpr int L31_X = 18;  // System.L31.X
+inline constexpr int L32_R = 19;  // System.L32.R
+inline constexpr int L32_X = 20;  // System.L32.X
+inline constexpr int L33_R = 21;  // System.L33.R
+inline constexpr int L33_X = 22;  // System.L33.X
+inline constexpr int G2_reserved1 = 23;  // not read
+inline constexpr int G2_reserved2 = 24;  // not read
+inline constexpr int G2_reserved3 = 25;  // not read
+inline constexpr int G2_xd = 26;         // System.G2.xd
+inline constexpr int G2_xq = 27;         // System.G2.xq
+inline constexpr int G2_reserved4 = 28;  // not read
+inline constexpr int G2_reserved5 = 29;  // not read
+inline constexpr int G2_Pm0 = 30;        // System.G2.Pm0
+inline constexpr int G3_reserved1 = 31;  // not read
+inline constexpr int G3_reserved2 = 32;  // not read
+inline constexpr int G3_reserved3 = 33;  // not read
+inline constexpr int G3_xd = 34;         // System.G3.xd
+inline constexpr int G3_xq = 35;         // System.G3.xq
+inline constexpr int G3_reserved4 = 36;  // not read
+inline constexpr int G3_reserved5 = 37;  // not read
+inline constexpr int G3_Pm0 = 38;        // System.G3.Pm0
+inline constexpr int Load1_xp0 = 39;     // System.Load1.xp0
+inline constexpr int Load1_as = 40;      // System.Load1.as
+inline constexpr int Load1_at = 41;      // System.Load1.at
+inline constexpr int Load1_P0 = 42;      // System.Load1.P0
+inline constexpr int Load1_Q0 = 43;      // System.Load1.Q0
+inline constexpr int Load1_Tp = 44;      // System.Load1.Tp
+inline constexpr int Load1_ShedStep = 45;  // System.Load1.ShedStep
+inline constexpr int Load2_xp0 = 46;     // System.Load2.xp0
+inline constexpr int Load2_as = 47;      // System.Load2.as
+inline constexpr int Load2_at = 48;      // System.Load2.at
+inline constexpr int Load2_P0 = 49;      // System.Load2.P0
+inline constexpr int Load2_Q0 = 50;      // System.Load2.Q0
+inline constexpr int Load2_Tp = 51;      // System.Load2.Tp
+inline constexpr int Load2_ShedStep = 52;  // System.Load2.ShedStep
+inline constexpr int Load3_xp0 = 53;     // System.Load3.xp0
+inline constexpr int Load3_as = 54;      // System.Load3.as
+inline constexpr int Load3_at = 55;      // System.Load3.at
+inline constexpr int Load3_P0 = 56;      // System.Load3.P0
+inline constexpr int Load3_Q0 = 57;      // System.Load3.Q0
+inline constexpr int Load3_Tp = 58;      // System.Load3.Tp
+inline constexpr int Load3_ShedStep = 59;  // System.Load3.ShedStep
+inline constexpr int T1_Imp_R = 60;      // System.T1.Imp.R
+inline constexpr int T1_Imp_X = 61;      // System.T1.Imp.X
+inline constexpr int T1_Tr_step = 62;    // System.T1.Tr.step
+inline constexpr int T2_Imp_R = 63;      // System.T2.Imp.R
+inline constexpr int T2_Imp_X = 64;      // System.T2.Imp.X
+inline constexpr int T2_Tr_step = 65;    // System.T2.Tr.step
+inline constexpr int T3_Imp_R = 66;      // System.T3.Imp.R
+inline constexpr int T3_Imp_X = 67;      // System.T3.Imp.X
+inline constexpr int T3_Tr_step = 68;    // System.T3.Tr.step
+inline constexpr int Shunt1_G = 69;      // System.Shunt1.G
+inline constexpr int Shunt1_B = 70;      // System.Shunt1.B
+inline constexpr int Shunt2_G = 71;      // System.Shunt2.G
+inline constexpr int Shunt2_B = 72;      // System.Shunt2.B
+inline constexpr int Shunt3_G = 73;      // System.Shunt3.G
+inline constexpr int Shunt3_B = 74;      // System.Shunt3.B
+inline constexpr int Tie12_R = 75;       // System.Tie12.R
+inline constexpr int Tie12_X = 76;       // System.Tie12.X
+inline constexpr int Tie13_R = 77;       // System.Tie13.R
+inline constexpr int Tie13_X = 78;       // System.Tie13.X
+inline constexpr int Tie23_R = 79;       // System.Tie23.R
+inline constexpr int Tie23_X = 80;       // System.Tie23.X
+inline constexpr int Efd0_1 = 81;        // Controller.Efd0[1]
+inline constexpr int Efd0_2 = 82;        // Controller.Efd0[2]
+inline constexpr int Efmax_1 = 83;       // Controller.Efmax[1]
+inline constexpr int Efmax_2 = 84;       // Controller.Efmax[2]
+inline constexpr int Spare85 = 85;       // not read
+inline constexpr int Spare86 = 86;       // not read
+inline constexpr int Spare87 = 87;       // not read
+inline constexpr int Spare88 = 88;       // not read
+inline constexpr int up_limit0_1 = 89;   // Controller.up_limit0[1]
+inline constexpr int up_limit0_2 = 90;   // Controller.up_limit0[2]
+inline constexpr int GenVref_1 = 91;     // Controller.GenVref[1]
+inline constexpr int GenVref_2 = 92;     // Controller.GenVref[2]
+// Tap-changer start values and settings, k = 1..3.
+inline constexpr int idle0Base = 92;       // Controller.idle0[k]      = 92 + k
+inline constexpr int wait0Base = 95;       // Controller.wait0[k]      = 95 + k
+inline constexpr int action0Base = 98;     // Controller.action0[k]    = 98 + k
+inline constexpr int pos0Base = 101;       // Controller.pos0[k]       = 101 + k
+inline constexpr int timer0Base = 104;     // Controller.timer0[k]     = 104 + k
+inline constexpr int DelayBase = 107;      // Controller.TapCon.Delay[k]     = 107 + k
+inline constexpr int MechDelayBase = 110;  // Controller.TapCon.MechDelay[k] = 110 + k
+inline constexpr int DBBase = 113;         // Controller.TapCon.DB[k]        = 113 + k
+constexpr int idle0(int k) { return idle0Base + k; }
+constexpr int wait0(int k) { return wait0Base + k; }
+constexpr int action0(int k) { return action0Base + k; }
+constexpr int pos0(int k) { return pos0Base + k; }
+constexpr int timer0(int k) { return timer0Base + k; }
+constexpr int Delay(int k) { return DelayBase + k; }
+constexpr int MechDelay(int k) { return MechDelayBase + k; }
+constexpr int DB(int k) { return DBBase + k; }
+// Ratio step of transformer k: System.Tk.Tr.step.
+constexpr int Tr_step(int k) { return k == 1 ? T1_Tr_step : k == 2 ? T2_Tr_step : T3_Tr_step; }
+
+// The 17 entries that no equation reads.
+inline constexpr int Unread[17] = {Spare0,       Spare1,       Spare2,       G2_reserved1,
+                                   G2_reserved2, G2_reserved3, G2_reserved4, G2_reserved5,
+                                   G3_reserved1, G3_reserved2, G3_reserved3, G3_reserved4,
+                                   G3_reserved5, Spare85,      Spare86,      Spare87,
+                                   Spare88};
+}  // namespace P
+
+// ---------------------------------------------------------------------------
+// Inputs (U), k = 1..3.
+namespace U {
+inline constexpr int ShuntOnBase = -1;  // ShuntOn[k]  = k - 1
+inline constexpr int LoadStepBase = 2;  // LoadStep[k] = 2 + k
+inline constexpr int TapVrefBase = 5;   // TapVref[k]  = 5 + k
+inline constexpr int faultedBase = 8;   // faulted[m]  = 8 + m (Tie12, Tie23, Tie13)
+constexpr int ShuntOn(int k) { return ShuntOnBase + k; }
+constexpr int LoadStep(int k) { return LoadStepBase + k; }
+constexpr int TapVref(int k) { return TapVrefBase + k; }
+constexpr int faulted(int m) { return faultedBase + m; }
+inline constexpr int faulted_Tie12 = 9;   // faulted[1]
+inline constexpr int faulted_Tie23 = 10;  // faulted[2]
+inline constexpr int faulted_Tie13 = 11;  // faulted[3]
+}  // namespace U
+
+// ---------------------------------------------------------------------------
+// Outputs (Y).
+namespace Y {
+inline constexpr int VloadBase = -1;   // Vload[k]  = k - 1
+inline constexpr int VgenBase = 2;     // Vgen[m]   = 2 + m
+inline constexpr int VhighBase = 4;    // Vhigh[k]  = 4 + k
+inline constexpr int EfdBase = 7;      // Efd[m]    = 7 + m
+inline constexpr int posBase = 9;      // TapCon.pos[k]    = 9 + k
+inline constexpr int timerBase = 12;   // TapCon.timer[k]  = 12 + k
+inline constexpr int idleBase = 15;    // TapCon.idle[k]   = 15 + k
+inline constexpr int waitBase = 18;    // TapCon.wait[k]   = 18 + k
+inline constexpr int actionBase = 21;  // TapCon.action[k] = 21 + k
+inline constexpr int up_limitBase = 24;  // up_limit[m]    = 24 + m
+constexpr int Vload(int k) { return VloadBase + k; }
+constexpr int Vgen(int m) { return VgenBase + m; }
+constexpr int Vhigh(int k) { return VhighBase + k; }
+constexpr int Efd(int m) { return EfdBase + m; }
+constexpr int pos(int k) { return posBase + k; }
+constexpr int timer(int k) { return timerBase + k; }
+constexpr int idle(int k) { return idleBase + k; }
+constexpr int wait(int k) { return waitBase + k; }
+constexpr int action(int k) { return actionBase + k; }
+constexpr int up_limit(int m) { return up_limitBase + m; }
+}  // namespace Y
+
+// ---------------------------------------------------------------------------
+// States (X) and their derivatives (dX).
+namespace X {
+inline constexpr int Load1_xp = 0;  // System.Load1.xp
+inline constexpr int Load2_xp = 1;  // System.Load2.xp
+inline constexpr int Load3_xp = 2;  // System.Load3.xp
+constexpr int Load_xp(int k) { return k - 1; }
+}  // namespace X
+namespace dX {
+inline constexpr int Load1_xp = 0;  // der(System.Load1.xp)
+inline constexpr int Load2_xp = 1;  // der(System.Load2.xp)
+inline constexpr int Load3_xp = 2;  // der(System.Load3.xp)
+constexpr int Load_xp(int k) { return k - 1; }
+}  // namespace dX
+
+// ---------------------------------------------------------------------------
+// Auxiliaries (W).
+namespace W {
+// Source bus B11 and the bus records (zeros, magnitude, angle).
+inline constexpr int B11va = 0;        // System.B11va
+inline constexpr int B11vb = 1;        // System.B11vb
+inline constexpr int B11_zero0 = 2;
+inline constexpr int B11_zero1 = 3;
+inline constexpr int B11_V = 4;        // magnitude of B11
+inline constexpr int B11_angle = 5;
+inline constexpr int B14_zero0 = 6;
+inline constexpr int B14_zero1 = 7;
+inline constexpr int B14_angle = 8;
+inline constexpr int B12_zero0 = 9;
+inline constexpr int B12_zero1 = 10;
+inline constexpr int B12_V = 11;
+inline constexpr int B12_angle = 12;
+inline constexpr int B13_zero0 = 13;
+inline constexpr int B13_zero1 = 14;
+inline constexpr int B13_angle = 15;
+inline constexpr int B21_zero0 = 16;
+inline constexpr int B21_zero1 = 17;
+inline constexpr int B21_V = 18;       // copy of Vgen[1]
+inline constexpr int B21_angle = 19;
+inline constexpr int B22_zero0 = 20;
+inline constexpr int B22_zero1 = 21;
+inline constexpr int B22_V = 22;
+inline constexpr int B22_angle = 23;
+inline constexpr int B23_zero0 = 24;
+inline constexpr int B23_zero1 = 25;
+inline constexpr int B23_angle = 26;
+inline constexpr int B24_zero0 = 27;
+inline constexpr int B24_zero1 = 28;
+inline constexpr int B24_angle = 29;
+inline constexpr int B31_zero0 = 30;
+inline constexpr int B31_zero1 = 31;
+inline constexpr int B31_V = 32;       // copy of Vgen[2]
+inline constexpr int B31_angle = 33;
+inline constexpr int B32_zero0 = 34;
+inline constexpr int B32_zero1 = 35;
+inline constexpr int B32_V = 36;
+inline constexpr int B32_angle = 37;
+inline constexpr int B33_zero0 = 38;
+inline constexpr int B33_zero1 = 39;
+inline constexpr int B33_angle = 40;
+inline constexpr int B34_zero0 = 41;
+inline constexpr int B34_zero1 = 42;
+inline constexpr int B34_angle = 43;
+// The 24 constant zeros of the bus records, in slot order.
+inline constexpr int BusRecordZeros[24] = {2,  3,  6,  7,  9,  10, 13, 14, 16, 17, 20, 21,
+                                           24, 25, 27, 28, 30, 31, 34, 35, 38, 39, 41, 42};
+
+inline constexpr int L21_T1_ia = 44;   // System.L21.T1.ia
+inline constexpr int Load1_V = 45;     // System.Load1.V
+inline constexpr int Load2_V = 46;     // System.Load2.V
+inline constexpr int Load3_V = 47;     // System.Load3.V
+
+// Transformers: eight slots each, T1 from 48, T2 from 56, T3 from 64.
+inline constexpr int T1_Tr_T1_va = 48;  // System.T1.Tr.T1.va
+inline constexpr int T1_Tr_T1_vb = 49;  // System.T1.Tr.T1.vb
+inline constexpr int T1_Tr_n = 50;      // System.T1.Tr.n
+inline constexpr int T1_one = 51;       // 1.0
+inline constexpr int T1ia = 52;         // System.T1ia
+inline constexpr int T1ib = 53;         // System.T1ib
+inline constexpr int T1_Imp_R = 54;     // copy of System.T1.Imp.R
+inline constexpr int T1_Imp_X = 55;     // copy of System.T1.Imp.X
+inline constexpr int T2_Tr_T1_va = 56;  // System.T2.Tr.T1.va
+inline constexpr int T2_Tr_T1_vb = 57;  // System.T2.Tr.T1.vb
+inline constexpr int T2_Tr_n = 58;      // System.T2.Tr.n
+inline constexpr int T2_one = 59;       // 1.0
+inline constexpr int T2ia = 60;         // System.T2ia
+inline constexpr int T2ib = 61;         // System.T2ib
+inline constexpr int T2_Imp_R = 62;     // copy of System.T2.Imp.R
+inline constexpr int T2_Imp_X = 63;     // copy of System.T2.Imp.X
+inline constexpr int T3_Tr_T1_va = 64;  // System.T3.Tr.T1.va
+inline constexpr int T3_Tr_T1_vb = 65;  // System.T3.Tr.T1.vb
+inline constexpr int T3_Tr_n = 66;      // System.T3.Tr.n
+inline constexpr int T3_one = 67;       // 1.0
+inline constexpr int T3ia = 68;         // System.T3ia
+inline constexpr int T3ib = 69;         // System.T3ib
+inline constexpr int T3_Imp_R = 70;     // copy of System.T3.Imp.R
+inline constexpr int T3_Imp_X = 71;     // copy of System.T3.Imp.X
+// Ratio of transformer k: System.Tk.Tr.n.
+constexpr int Tr_n(int k) { return k == 1 ? T1_Tr_n : k == 2 ? T2_Tr_n : T3_Tr_n; }
+
+inline constexpr int two0 = 72;        // 2.0
+inline constexpr int two1 = 73;        // 2.0
+inline constexpr int two2 = 74;        // 2.0
+
+inline constexpr int VloadBase = 74;   // System.Vload[k] = 74 + k
+inline constexpr int Vload1 = 75;
+inline constexpr int Vload2 = 76;
+inline constexpr int Vload3 = 77;
+inline constexpr int Vgen1 = 78;       // System.Vgen[1]
+inline constexpr int Vgen2 = 79;       // System.Vgen[2]
+inline constexpr int Vhigh1 = 80;      // System.Vhigh[1]
+inline constexpr int Vhigh2 = 81;      // System.Vhigh[2]
+inline constexpr int Vhigh3 = 82;      // System.Vhigh[3]
+constexpr int Vload(int k) { return VloadBase + k; }
+constexpr int Vgen(int m) { return 77 + m; }
+constexpr int Vhigh(int k) { return 79 + k; }
+inline constexpr int TotalLoadP = 83;  // System.TotalLoadP
+inline constexpr int TotalLoadQ = 84;  // System.TotalLoadQ
+
+// Bus voltages va, vb, two slots per bus.
+inline constexpr int B11va_copy = 85;
+inline constexpr int B11vb_copy = 86;
+inline constexpr int B12va = 87;
+inline constexpr int B12vb = 88;
+inline constexpr int B13va = 89;
+inline constexpr int B13vb = 90;
+inline constexpr int B14va = 91;
+inline constexpr int B14vb = 92;
+inline constexpr int B21va = 93;
+inline constexpr int B21vb = 94;
+inline constexpr int B22va = 95;
+inline constexpr int B22vb = 96;
+inline constexpr int B23va = 97;
+inline constexpr int B23vb = 98;
+inline constexpr int B24va = 99;
+inline constexpr int B24vb = 100;
+inline constexpr int B31va = 101;
+inline constexpr int B31vb = 102;
+inline constexpr int B32va = 103;
+inline constexpr int B32vb = 104;
+inline constexpr int B33va = 105;
+inline constexpr int B33vb = 106;
+inline constexpr int B34va = 107;
+inline constexpr int B34vb = 108;
+
+inline constexpr int Srcia = 109;      // System.Srcia
+inline constexpr int Srcib = 110;      // System.Srcib
+inline constexpr int G2ia = 111;       // System.G2ia
+inline constexpr int G2ib = 112;       // System.G2ib
+inline constexpr int G3ia = 113;       // System.G3ia
+inline constexpr int G3ib = 114;       // System.G3ib
+inline constexpr int Load1ia = 115;    // System.Load1ia
+inline constexpr int Load1ib = 116;    // System.Load1ib
+inline constexpr int Load2ia = 117;    // System.Load2ia
+inline constexpr int Load2ib = 118;    // System.Load2ib
+inline constexpr int Load3ia = 119;    // System.Load3ia
+inline constexpr int Load3ib = 120;    // System.Load3ib
+inline constexpr int Shunt1ia = 121;   // System.Shunt1ia
+inline constexpr int Shunt1ib = 122;   // System.Shunt1ib
+inline constexpr int Shunt2ia = 123;   // System.Shunt2ia
+inline constexpr int Shunt2ib = 124;   // System.Shunt2ib
+inline constexpr int Shunt3ia = 125;   // System.Shunt3ia
+inline constexpr int Shunt3ib = 126;   // System.Shunt3ib
+inline constexpr int Tie12ia = 127;    // System.Tie12ia
+inline constexpr int Tie12ib = 128;    // System.Tie12ib
+inline constexpr int Tie13ia = 129;    // System.Tie13ia
+inline constexpr int Tie13ib = 130;    // System.Tie13ib
+inline constexpr int Tie23ia = 131;    // System.Tie23ia
+inline constexpr int Tie23ib = 132;    // System.Tie23ib
+inline constexpr int L11ia = 133;      // System.L11ia
+inline constexpr int L11ib = 134;      // System.L11ib
+inline constexpr int L12ia = 135;      // System.L12ia
+inline constexpr int L12ib = 136;      // System.L12ib
+inline constexpr int L13ia = 137;      // System.L13ia
+inline constexpr int L13ib = 138;      // System.L13ib
+inline constexpr int L11ia_copy = 139; // second copy of System.L11ia
+inline constexpr int L21ib = 140;      // System.L21ib
+inline constexpr int L22ia = 141;      // System.L22ia
+inline constexpr int L22ib = 142;      // System.L22ib
+inline constexpr int L23ia = 143;      // System.L23ia
+inline constexpr int L23ib = 144;      // System.L23ib
+inline constexpr int L31ia = 145;      // System.L31ia
+inline constexpr int L31ib = 146;      // System.L31ib
+inline constexpr int L32ia = 147;      // System.L32ia
+inline constexpr int L32ib = 148;      // System.L32ib
+inline constexpr int L33ia = 149;      // System.L33ia
+inline constexpr int L33ib = 150;      // System.L33ib
+inline constexpr int Psrc = 151;       // System.Psrc
+inline constexpr int Qsrc = 152;       // System.Qsrc
+inline constexpr int G2Pg = 153;       // System.G2Pg (copy of System.G2.Pm0)
+inline constexpr int G2Qg = 154;       // System.G2Qg
+inline constexpr int G3Pg = 155;       // System.G3Pg (copy of System.G3.Pm0)
+inline constexpr int G3Qg = 156;       // System.G3Qg
+inline constexpr int Load1Pl = 157;    // System.Load1Pl
+inline constexpr int Load1Ql = 158;    // System.Load1Ql
+inline constexpr int Load2Pl = 159;    // System.Load2Pl
+inline constexpr int Load2Ql = 160;    // System.Load2Ql
+inline constexpr int Load3Pl = 161;    // System.Load3Pl
+inline constexpr int Load3Ql = 162;    // System.Load3Ql
+
+// Controller part.
+inline constexpr int ControllerZero = 163;  // 0.0
+inline constexpr int Efd1 = 164;            // Controller.Efd[1]
+inline constexpr int Efd2 = 165;            // Controller.Efd[2]
+constexpr int Efd(int m) { return 163 + m; }
+inline constexpr int posCopyBase = 165;     // copy of TapCon.pos[k]    = 165 + k
+inline constexpr int timerCopyBase = 168;   // copy of TapCon.timer[k]  = 168 + k
+inline constexpr int idleCopyBase = 171;    // copy of TapCon.idle[k]   = 171 + k
+inline constexpr int waitCopyBase = 174;    // copy of TapCon.wait[k]   = 174 + k
+inline constexpr int actionCopyBase = 177;  // copy of TapCon.action[k] = 177 + k
+constexpr int posCopy(int k) { return posCopyBase + k; }
+constexpr int timerCopy(int k) { return timerCopyBase + k; }
+constexpr int idleCopy(int k) { return idleCopyBase + k; }
+constexpr int waitCopy(int k) { return waitCopyBase + k; }
+constexpr int actionCopy(int k) { return actionCopyBase + k; }
+inline constexpr int up_limit1 = 181;       // Controller.up_limit[1]
+inline constexpr int up_limit2 = 182;       // Controller.up_limit[2]
+constexpr int up_limit(int m) { return 180 + m; }
+inline constexpr int tenBase = 182;         // 10.0 at 182 + k
+inline constexpr int minusTenBase = 185;    // -10.0 at 185 + k
+// Tap-changer discrete variables, k = 1..3.
+inline constexpr int idleBase = 188;        // Controller.TapCon.idle[k]    = 188 + k
+inline constexpr int waitBase = 191;        // Controller.TapCon.wait[k]    = 191 + k
+inline constexpr int actionBase = 194;      // Controller.TapCon.action[k]  = 194 + k
+inline constexpr int posBase = 197;         // Controller.TapCon.pos[k]     = 197 + k
+inline constexpr int timerBase = 200;       // Controller.TapCon.timer[k]   = 200 + k
+inline constexpr int toohighBase = 203;     // Controller.TapCon.toohigh[k] = 203 + k
+inline constexpr int toolowBase = 206;      // Controller.TapCon.toolow[k]  = 206 + k
+inline constexpr int posCopy2Base = 209;    // second copy of TapCon.pos[k] = 209 + k
+constexpr int idle(int k) { return idleBase + k; }
+constexpr int wait(int k) { return waitBase + k; }
+constexpr int action(int k) { return actionBase + k; }
+constexpr int pos(int k) { return posBase + k; }
+constexpr int timer(int k) { return timerBase + k; }
+constexpr int toohigh(int k) { return toohighBase + k; }
+constexpr int toolow(int k) { return toolowBase + k; }
+constexpr int posCopy2(int k) { return posCopy2Base + k; }
+}  // namespace W
+
+// ---------------------------------------------------------------------------
+// Unknowns of NetworkSystem in solver order: the slot that holds each.
+inline constexpr int NetworkUnknownSlots[NumUnknowns] = {
+    W::T1_Tr_T1_vb, W::T2_Tr_T1_vb, W::T2_Tr_T1_va, W::Tie23ia, W::T3_Tr_T1_vb, W::T3_Tr_T1_va,
+    W::Tie13ia,     W::Tie13ib,     W::L31ib,       W::L31ia,   W::Tie23ib,     W::Tie12ib,
+    W::L21ib,       W::L21_T1_ia,   W::Tie12ia,     W::L11ia,   W::L11ib,       W::T1_Tr_T1_va};
+
+// ---------------------------------------------------------------------------
+// Relations, numbered from 1 in the order of their sites, and their crossing
+// pairs (Z).
+namespace Rel {
+// Tap changer k: wait (R1), action (R2, R3), idle (R4).
+constexpr int waitDelay(int k) { return 3 * (3 - k) + 1; }       // 1, 4, 7 for k = 3, 2, 1
+constexpr int actionDelay(int k) { return 3 * (3 - k) + 2; }     // 2, 5, 8
+constexpr int actionMechDelay(int k) { return 3 * (3 - k) + 3; } // 3, 6, 9
+constexpr int idleMechDelay(int k) { return 13 + k; }            // 14, 15, 16 for k = 1, 2, 3
+// Exciter limits.
+inline constexpr int EfdAboveMax2 = 10;   // Controller.Efd[2] > Controller.Efmax[2]
+inline constexpr int VgenAboveRef2 = 11;  // System.Vgen[2] > Controller.GenVref[2]
+inline constexpr int EfdAboveMax1 = 12;   // Controller.Efd[1] > Controller.Efmax[1]
+inline constexpr int VgenAboveRef1 = 13;  // System.Vgen[1] > Controller.GenVref[1]
+constexpr int EfdAboveMax(int m) { return m == 2 ? EfdAboveMax2 : EfdAboveMax1; }
+constexpr int VgenAboveRef(int m) { return m == 2 ? VgenAboveRef2 : VgenAboveRef1; }
+// Dead band of tap changer k.
+constexpr int toohigh(int k) { return 17 + 2 * (3 - k); }  // 17, 19, 21 for k = 3, 2, 1
+constexpr int toolow(int k) { return 18 + 2 * (3 - k); }   // 18, 20, 22
+}  // namespace Rel
+
+namespace Z {
+// Relation i owns the crossing pair Z[2i-2], Z[2i-1].
+constexpr int first(int relation) { return 2 * relation - 2; }
+constexpr int second(int relation) { return 2 * relation - 1; }
+}  // namespace Z
+
+// ---------------------------------------------------------------------------
+// When-clauses, indexed in order of appearance.
+namespace When {
+constexpr int timerClause(int k) { return 2 * (3 - k); }         // 0, 2, 4 for k = 3, 2, 1
+constexpr int positionClause(int k) { return 2 * (3 - k) + 1; }  // 1, 3, 5
+}  // namespace When
+
+}  // namespace whole

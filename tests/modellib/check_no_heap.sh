@@ -1,0 +1,20 @@
+#!/bin/sh
+# Fails when an object file of the pools and arrays refers to the heap
+# (malloc and friends, operator new/delete). Arguments: the object files.
+status=0
+checked=0
+for object in "$@"; do
+  case "$object" in
+    *modellib/temp_pools.cpp.o|*modellib/array_core.cpp.o|*modellib/real_array.cpp.o) ;;
+    *) continue ;;
+  esac
+  checked=$((checked + 1))
+  found=$(nm -uC "$object" | grep -E ' (malloc|calloc|realloc|free|posix_memalign|aligned_alloc|strdup)$|operator new|operator delete')
+  if [ -n "$found" ]; then
+    echo "$object uses the heap:"; echo "$found"; status=1
+  else
+    echo "$object: no heap use"
+  fi
+done
+[ "$checked" -eq 3 ] || { echo "expected 3 objects, found $checked"; exit 1; }
+exit $status
