@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csetjmp>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "block_state.h"
+#include "nonlinear_solver.h"
 #include "plant_test_support.h"
 
 namespace {
@@ -465,3 +467,140 @@ TEST(PlantFailure, AFailedCallLeavesTheLastSolutionsOutputs)
 }
 
 }  // namespace
+
+// ---- The model entry called directly ----------------------------------------
+
+namespace direct {
+
+// One model call outside the block methods, with the driver's flags set by
+// hand and a handler armed for a model error that escapes the model.
+struct ModelCall {
+    std::vector<double> x, u, p, y, w, dx;
+    int levelDone = 0;
+    int errorCode = 0;
+
+    ModelCall() : x(NumStates), u(NumInputs), p(plantDefaults()), y(NumOutputs), w(NumAuxiliaries), dx(NumStates)
+    {
+        plainInputs(u.data());
+    }
+
+    // Returns false when a model error reached the caller's handler.
+    bool run(int demand, double t, int initial, int parameter, int event)
+    {
+        nlSolverInitConstants();
+        nonlinearTolerance = 1e-5;
+        eventEpsilon = 1e-10;
+        extrapolateStartValues = 1;
+        reevaluateRequest = 0;
+        runtimeErrorCode = 0;
+        currentTime = t;
+        initialCall = initial;
+        parameterPhase = parameter;
+        eventPhase = event;
+        errorHandlerArmed = 1;
+        if (setjmp(errorJumpBuffer) != 0) {
+            errorHandlerArmed = 0;
+            return false;
+        }
+        evaluateModel(&demand, &levelDone, &t, x.data(), nullptr, u.data(), p.data(), nullptr,
+                      nullptr, dx.data(), y.data(), w.data(), nullptr, nullptr, nullptr, nullptr,
+                      &errorCode);
+        errorHandlerArmed = 0;
+        return true;
+    }
+    void initial()
+    {
+        resetModelMemory();
+        levelDone = 0;
+        ASSERT_TRUE(run(DemandInitial, 0.0, 1, 1, 1));
+        ASSERT_EQ(errorCode, 0);
+    }
+};
+
+TEST(PlantModelEntry, CrossingDemandsRunEveryLevelAndAClosedFirstGateStillRunsTheOthers)
+{
+    ConsoleCapture console;
+    ModelCall m;
+    m.initial();
+
+    // All levels done, a crossing call: all three run again.
+    m.levelDone = 3;
+    m.u[U_Efd1] = 1.6;
+    m.w[W_B14Angle] = -5.0;
+    m.dx[0] = -5.0;
+    const double vgen = m.y[Y_Vgen1];
+    ASSERT_TRUE(m.run(DemandCrossings, 1.0, 0, 0, 0));
+    EXPECT_EQ(m.levelDone, 3);
+    EXPECT_NE(m.y[Y_Vgen1], vgen);
+    EXPECT_NE(m.w[W_B14Angle], -5.0);
+    EXPECT_NE(m.dx[0], -5.0);
+
+    // Level 1 done in this block call: levels 2 and 3 use what it left.
+    m.levelDone = 1;
+    m.u[U_Efd1] = 1.7;  // not seen: the network does not run
+    const std::vector<double> outputs = m.y;
+    m.dx[0] = m.w[W_TotalLoadP] = -5.0;
+    ASSERT_TRUE(m.run(DemandAuxiliaries, 1.0, 0, 0, 0));
+    EXPECT_EQ(m.y, outputs);
+    EXPECT_EQ(m.levelDone, 3);
+    EXPECT_NE(m.dx[0], -5.0);
+    EXPECT_EQ(m.w[W_TotalLoadP], (m.y[Y_Load1Pl] + m.y[Y_Load2Pl]) + m.y[Y_Load3Pl]);
+
+    // Everything done and no phase: no gate opens.
+    m.dx[0] = m.w[W_TotalLoadP] = -5.0;
+    ASSERT_TRUE(m.run(DemandOutputs, 1.0, 0, 0, 0));
+    EXPECT_EQ(m.dx[0], -5.0);
+    EXPECT_EQ(m.w[W_TotalLoadP], -5.0);
+    EXPECT_EQ(console.take(), "");
+}
+
+TEST(PlantModelEntry, AnEntryWithAnErrorCodeComputesNothing)
+{
+    ConsoleCapture console;
+    ModelCall m;
+    m.initial();
+    const std::vector<double> outputs = m.y;
+    m.u[U_Efd1] = 1.7;
+    m.levelDone = 0;
+    m.errorCode = 1;
+    const double histT1 = history.histT1;
+    ASSERT_TRUE(m.run(DemandEvent, 2.0, 0, 0, 1));
+    EXPECT_EQ(m.errorCode, 1);
+    EXPECT_EQ(m.y, outputs);
+    EXPECT_EQ(history.histT1, histT1);  // no history store
+}
+
+TEST(PlantModelEntry, StartValuesAreExtrapolatedWithTheFactorCappedAtFour)
+{
+    // A solve that fails at once leaves its start values in the unknowns' slots.
+    struct Case {
+        double t;
+        double factor;
+    };
+    for (Case c : {Case{1.5, 0.5}, Case{3.0, 2.0}, Case{50.0, 4.0}, Case{-1.0, -2.0}}) {
+        SCOPED_TRACE(c.t);
+        ConsoleCapture console;
+        ModelCall m;
+        m.initial();
+        history.histT0 = 1.0;
+        history.histT1 = 2.0;
+        for (int k = 0; k < NumUnknowns; ++k) {
+            history.histX0[k] = 0.01 * k;
+            history.histX1[k] = 0.01 * k + 0.001 * (k + 1);
+        }
+        m.p[P_Load1_P0] = 0.0;
+        logFlags = LogQuiet;
+        m.levelDone = 0;
+        ASSERT_TRUE(m.run(DemandOutputs, c.t, 0, 0, 0));
+        logFlags = 0;
+        EXPECT_EQ(m.errorCode, 1);
+        const PlantCall call{m.x.data(), m.u.data(), m.p.data(), m.y.data(), m.w.data()};
+        for (int k = 0; k < NumUnknowns; ++k)
+            EXPECT_DOUBLE_EQ(*unknownSlot(call, k),
+                             history.histX0[k] + (history.histX1[k] - history.histX0[k]) * c.factor)
+                << k;
+        EXPECT_EQ(history.histT1, -1e40);
+    }
+}
+
+}  // namespace direct
