@@ -230,6 +230,38 @@ TEST(PlantNetwork, SheddingRemovesTheLoadButNotItsRecoveryDerivative)
                 1.0 * (std::pow(v, 0.5) - std::pow(v, 2.0)) - 0.2 / 60.0, 1e-15);
 }
 
+TEST(PlantNetwork, RecoveredLoadsDrawTheirSteadyStatePower)
+{
+    // Integrated to rest, each load's recovery state makes its power P0 V^as
+    // (the transient term P0 V^2 plus xp / Tp): a property of the load model,
+    // reached through the solves, the derivatives and the host's states.
+    ConsoleCapture console;
+    PlantHost b;
+    b.start(plantDefaults());
+    plainInputs(b.inputs());
+    b.inputs()[U_LoadStep3] = -2.0;
+    b.major(0.0);
+    const double h = 2.0;
+    double t = 0.0;
+    for (int n = 0; n < 10000; ++n) {  // well beyond the slowest recovery
+        b.derivatives(t);
+        for (int k = 0; k < NumStates; ++k) b.host.states[k] += h * b.host.derivatives[k];
+        t += h;
+        b.major(t);
+        ASSERT_EQ(b.status(), nullptr) << console.take();
+    }
+    b.derivatives(t);
+    const double p0[3] = {0.1, 1.0, 1.3};
+    const double shed[3] = {1.0, 1.0, 1.2};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_LT(std::fabs(b.host.derivatives[k]), 1e-9);
+        const double v = b.outputs()[Y_Vload1 + k];
+        EXPECT_NEAR(b.outputs()[Y_Load1Pl + 2 * k], p0[k] * std::sqrt(v) * shed[k], 1e-8);
+    }
+    EXPECT_EQ(console.take(), "");
+}
+
 // ---- Levels and demands ----------------------------------------------------
 
 TEST(PlantLevels, OutputCallsLeaveDerivativesAndLevelThreeAlone)
