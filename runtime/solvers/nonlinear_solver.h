@@ -15,6 +15,15 @@ extern double giant;
 
 int nlSolverInitConstants();
 
+// The request code exchanged in both directions (by address), the Jacobian
+// type, and the element types of the caller's work array (NlSolverWork,
+// nlSolverWorkLength(n) elements) and int state (NlSolverIntState,
+// nlSolverIntStateLength elements).
+typedef int NlRequest;
+typedef int NlJacobianType;
+typedef double NlSolverWork;
+typedef int NlSolverIntState;
+
 // NlRequest: codes the solver returns (the caller evaluates and calls again).
 enum : int {
     nlDone = 0,
