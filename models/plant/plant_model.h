@@ -7,6 +7,7 @@
 #pragma once
 
 #include "block_types.h"
+#include "nonlinear_solver.h"
 #include "plant_slots.h"
 
 namespace plant {
@@ -17,7 +18,7 @@ enum : int {
     kInitialDiscreteStore = 10000,
     kJacobianEntries = NumUnknowns * NumUnknowns,
     kSolverWork = 317,     // 20 + 7n + n(n+1)/2 for n = 18
-    kSolverIntState = 20,
+    kSolverIntState = 20,  // at least 19
     kSystemCapacity = 1,   // QNLmax
     kNetworkSystemNumber = 1,
 };
@@ -43,16 +44,19 @@ struct NetworkStorage {
     double x[NumUnknowns];
     double f[NumUnknowns];
     double jacobian[kJacobianEntries];  // column-major: residual i, unknown j at i + 18 j
-    int request;
-    int type;
+    NlRequest request;
+    NlJacobianType type;
     int systemNumber;
     int n;
     int info;
-    double work[kSolverWork];
-    int iwork[kSolverIntState];
+    NlSolverWork work[kSolverWork];
+    NlSolverIntState iwork[kSolverIntState];
     int residualCounts[kSystemCapacity];
     int jacobianCounts[kSystemCapacity];
 };
+
+static_assert(kSolverWork >= nlSolverWorkLength(NumUnknowns));
+static_assert(kSolverIntState >= nlSolverIntStateLength);
 
 extern StartValueHistory history;
 extern NetworkStorage network;

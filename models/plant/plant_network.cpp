@@ -47,15 +47,6 @@ enum : int {
 };
 static_assert(static_cast<int>(T_Count) <= static_cast<int>(kEquationTemps));
 
-// Request codes of the solver's reverse communication.
-enum : int {
-    RequestDone = 0,
-    RequestResidualJacobian = 2,
-    RequestStartFresh = -1,
-    RequestStartWithJacobian = -11,
-    RequestFailedOffset = 100,
-    JacobianSupplied = 1,
-};
 static_assert(kNetworkSystemNumber <= kSystemCapacity);
 
 constinit double* const E = equationTemps;
@@ -894,8 +885,8 @@ SolveOutcome solveNetworkSystem(const PlantCall& c, int* errorCode)
     saveErrorHandler(callerHandler);
     network.n = NumUnknowns;
     network.systemNumber = kNetworkSystemNumber;
-    network.type = JacobianSupplied;
-    network.request = RequestStartWithJacobian;
+    network.type = nlJacobianSupplied;
+    network.request = nlStartWithJacobian;
 
     const bool extrapolate = extrapolateStartValues && history.histT0 > -1e30 &&
                              history.histT0 < history.histT1;
@@ -916,24 +907,24 @@ SolveOutcome solveNetworkSystem(const PlantCall& c, int* errorCode)
         if (setjmp(errorJumpBuffer) != 0) {
             runtimeErrorCode = ErrorNone;
             if (network.request > 0) {
-                network.request += RequestFailedOffset;
+                network.request += nlEvalFailedOffset;
                 if (!(logFlags & LogQuiet))
                     printLine("Non-linear solver will attempt to handle this problem.\n");
             } else {
                 if (!(logFlags & LogQuiet))
                     printLine("First evaluation failed for non-linear solver.\n");
                 if (extrapolateStartValues) history.histT1 = -1e40;
-                network.request = RequestStartFresh;
+                network.request = nlStartFresh;
             }
         } else {
             evaluateNetworkResiduals(c, network.f);
-            if (network.request == RequestResidualJacobian ||
+            if (network.request == nlEvalResidualJacobian ||
                 (network.request > -20 && network.request <= -11))
                 evaluateNetworkJacobian(c, network.jacobian);
         }
         restoreErrorHandler(callerHandler);
 
-        if (network.request == RequestDone) return Solved;
+        if (network.request == nlDone) return Solved;
 
         double tolerance2 = 0.01 * nonlinearTolerance < 0.5 * eventEpsilon
                                 ? 0.01 * nonlinearTolerance
