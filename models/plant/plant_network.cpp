@@ -418,7 +418,10 @@ void magnitudeGradient(double va, double vb, double invV, const Gradient& dva,
 }
 
 // The guarded terms, in their fixed order. Each tie's R and X quotients are
-// made only while the tie is closed.
+// made only while the tie is closed. The reciprocals and the tie quotients
+// feed the gradients below; the load-1 and load-current terms and G3's angle
+// term are partial derivatives that the gradients form in their own order, so
+// here they stand only for their checks and reports.
 void jacobianGuardedTerms(const PlantCall& c)
 {
     const double* P = c.parameters;
