@@ -45,7 +45,7 @@ SimRun simulate(const std::string& options)
     SimRun run;
     std::string file = ::testing::TempDir() + "plovix_anticipation_" +
                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".csv";
-    std::string command = std::string("'") + PLOVIX_SIM + "' " + options + " --output-file='" +
+    std::string command = std::string("'") + PLOVIX_SIM + "' --solver=euler " + options + " --output-file='" +
                           file + "' '" + PLOVIX_DEMO_BLOCK + "'";
     int rc = std::system(command.c_str());
     run.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -66,12 +66,12 @@ SimRun simulate(const std::string& options)
     return run;
 }
 
-std::string column(int output) { return "y" + std::to_string(output + 1); }
+std::string column(int output) { return "y[" + std::to_string(output) + "]"; }
 
 // The advance of x over step n, in units of the rate times the step.
 double stepScale(const SimRun& r, std::size_t n, double h)
 {
-    return (r.at(n + 1, "x1") - r.at(n, "x1")) / h;
+    return (r.at(n + 1, "x[0]") - r.at(n, "x[0]")) / h;
 }
 
 TEST(AnticipationEndToEnd, TimeEventHalfAStepAhead)
@@ -87,9 +87,9 @@ TEST(AnticipationEndToEnd, TimeEventHalfAStepAhead)
     }
     // The step from 0.5 lands on the event: x(0.6) is the value at 0.55, and
     // the next step catches up with the unscaled trajectory.
-    EXPECT_NEAR(r.at(6, "x1"), 1.05, 1e-12);
-    EXPECT_NEAR(r.at(7, "x1"), 1.2, 1e-12);
-    EXPECT_NEAR(r.at(10, "x1"), 1.5, 1e-12);
+    EXPECT_NEAR(r.at(6, "x[0]"), 1.05, 1e-12);
+    EXPECT_NEAR(r.at(7, "x[0]"), 1.2, 1e-12);
+    EXPECT_NEAR(r.at(10, "x[0]"), 1.5, 1e-12);
     for (std::size_t n = 0; n <= 10; ++n)
         EXPECT_EQ(r.at(n, column(demo::OutEventPassed)), n >= 6 ? 1.0 : 0.0) << n;
 }
@@ -109,13 +109,13 @@ TEST(AnticipationEndToEnd, RelationCrossingPredictedFromItsHistory)
     }
     // The relation becomes true at the event call that ends the short step,
     // just past the threshold, and rises exactly once.
-    EXPECT_GT(r.at(6, "x1"), 1.05);
-    EXPECT_LT(r.at(6, "x1"), 1.06);
+    EXPECT_GT(r.at(6, "x[0]"), 1.05);
+    EXPECT_LT(r.at(6, "x[0]"), 1.06);
     for (std::size_t n = 0; n <= 10; ++n) {
         EXPECT_EQ(r.at(n, column(demo::OutAbove)), n >= 6 ? 1.0 : 0.0) << n;
         EXPECT_EQ(r.at(n, column(demo::OutRisingCount)), n >= 6 ? 1.0 : 0.0) << n;
     }
-    EXPECT_NEAR(r.at(7, "x1"), 1.2, 1e-12);
+    EXPECT_NEAR(r.at(7, "x[0]"), 1.2, 1e-12);
 }
 
 TEST(AnticipationEndToEnd, NoEventNoScaling)

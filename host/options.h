@@ -1,0 +1,52 @@
+// The command line of plovix-sim.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+enum class SolverKind { Cvode, Euler, Rk4 };
+
+// Entry `index` of a vector set to `value`.
+struct IndexedValue {
+    int index;
+    double value;
+};
+
+// Input `index` becomes `value` at `time`.
+struct InputStep {
+    int index;
+    double value;
+    double time;
+};
+
+struct Options {
+    std::string library;
+    double startTime = 0.0;
+    double stopTime = 10.0;
+    double outputInterval = 0.0;  // 0: the default of the solver
+    SolverKind solver = SolverKind::Cvode;
+    double stepSize = 0.0;  // 0: the default of the solver
+    double relativeTolerance = 1e-6;
+    double absoluteTolerance = 1e-8;
+    long maxSteps = 1000000;
+    std::vector<IndexedValue> parameterOverrides;
+    std::vector<IndexedValue> initialInputs;
+    std::vector<InputStep> inputSteps;
+    std::string outputFile;  // empty or "-": standard output
+    bool logCalls = false;
+    std::string logFile;  // empty: standard error
+};
+
+enum class ParseResult { Run, HelpShown, Failed };
+
+// Parses argv into options; on failure `error` holds a one-line reason.
+ParseResult parseCommandLine(int argc, const char* const* argv, Options& options,
+                             std::string& error);
+
+void printHelp(std::FILE* stream);
+
+// Strict number parsing: the whole text is a finite decimal number.
+bool parseReal(const char* text, double& value);
+// The whole text is a decimal count from 0 to limit.
+bool parseIndex(const char* text, long limit, long& value);
