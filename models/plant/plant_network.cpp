@@ -1,0 +1,1051 @@
+// The plant's network system and the rest of its equations: the residuals of
+// the 18 network unknowns with every forward quantity, the analytic Jacobian,
+// the solve loop with the model's own error handler, the load-recovery
+// derivatives and the bus angles, magnitudes and load totals.
+//
+// The solve loop arms errorJumpBuffer around each evaluation; everything it
+// needs after a jump is static (the network storage) or set before the
+// setjmp and not changed afterwards.
+#include <cmath>
+#include <csetjmp>
+
+#include "array_core.h"
+#include "block_state.h"
+#include "console.h"
+#include "guarded_math.h"
+#include "nonlinear_solver.h"
+#include "plant_model.h"
+#include "real_array.h"
+#include "temp_pools.h"
+
+namespace plant {
+
+namespace {
+
+// Slots of equationTemps.
+enum : int {
+    T_Shed1, T_Shed2, T_Shed3,          // 1 - LoadStep[k] ShedStep
+    T_InvTp1, T_InvTp2, T_InvTp3,       // 1 / Tp
+    T_InvP01, T_InvP02, T_InvP03,       // 1 / P0
+    T_InvD1, T_InvD2, T_InvD3,          // 1 / denominator of the load current
+    T_Q1, T_Q2, T_Q3,                   // 2 - faulted[k]
+    T_Open1, T_Open2, T_Open3,          // 1.0 while tie k is open
+    T_G2V4, T_G2V2, T_G2N, T_G2S, T_G2InvSV, T_G2Field,
+    T_G3V4, T_G3V2, T_G3N, T_G3S, T_G3InvSV, T_G3Field,
+    // The Jacobian's guarded terms, in the order in which they are made.
+    T_J1Load1Term, T_J1InvV, T_J1InvD2, T_JTie12R,
+    T_J2InvV, T_J2CurrentTerm, T_J2InvD2,
+    T_JG2V3, T_JG2InvS, T_JG2InvSV2, T_JG2InvV, T_JTie23R,
+    T_J3InvV, T_J3CurrentTerm, T_J3InvD2,
+    T_JG3V3, T_JG3RootTerm, T_JG3InvS, T_JG3InvSV2, T_JG3AngleTerm, T_JG3InvV, T_JTie13R,
+    T_JTie12XIm, T_JTie23XIm, T_JTie13XIm, T_JTie13XRe, T_JTie23XRe, T_JTie12XRe,
+    // Level 2.
+    T_Load1PowAs, T_Load1PowAt, T_Load1XpTp,
+    T_Load3PowAs, T_Load3PowAt, T_Load3XpTp,
+    T_Load2PowAs, T_Load2PowAt, T_Load2XpTp,
+    T_Count,
+};
+static_assert(static_cast<int>(T_Count) <= static_cast<int>(kEquationTemps));
+
+static_assert(kNetworkSystemNumber <= kSystemCapacity);
+
+constinit double* const E = equationTemps;
+
+// One load with its transformer: slots, parameters and operand texts.
+struct LoadSide {
+    int tva, tvb, tn, tia, tib, tr, tx;  // auxiliaries of the transformer
+    int bva, bvb;                         // outputs: load bus voltage
+    int voltage;                          // auxiliary: load voltage magnitude
+    int pl, ql, ia, ib;                   // outputs: load power and current
+    int state;
+    int pP0, pQ0, pTp, pShed, uLoadStep, pAs, pAt;
+    int tShed, tInvTp, tInvP0, tInvD;
+    const char* tpText;
+    const char* p0Text;
+    const char* denominatorText;
+};
+
+constexpr LoadSide kLoad1 = {
+    W_T1va, W_T1vb, W_T1n, W_T1ia, W_T1ib, W_T1R, W_T1X, Y_B14va, Y_B14vb, W_Load1V,
+    Y_Load1Pl, Y_Load1Ql, Y_Load1ia, Y_Load1ib, X_Load1_xp, P_Load1_P0, P_Load1_Q0, P_Load1_Tp,
+    P_Load1_ShedStep, U_LoadStep1, P_Load1_as, P_Load1_at, T_Shed1, T_InvTp1, T_InvP01, T_InvD1,
+    "Load1.Tp", "Load1.P0", "1+2*B14va+B14va*B14va+B14vb*B14vb"};
+constexpr LoadSide kLoad2 = {
+    W_T2va, W_T2vb, W_T2n, W_T2ia, W_T2ib, W_T2R, W_T2X, Y_B24va, Y_B24vb, W_Load2V,
+    Y_Load2Pl, Y_Load2Ql, Y_Load2ia, Y_Load2ib, X_Load2_xp, P_Load2_P0, P_Load2_Q0, P_Load2_Tp,
+    P_Load2_ShedStep, U_LoadStep2, P_Load2_as, P_Load2_at, T_Shed2, T_InvTp2, T_InvP02, T_InvD2,
+    "Load2.Tp", "Load2.P0", "1+2*B24va+B24va*B24va+B24vb*B24vb"};
+constexpr LoadSide kLoad3 = {
+    W_T3va, W_T3vb, W_T3n, W_T3ia, W_T3ib, W_T3R, W_T3X, Y_B34va, Y_B34vb, W_Load3V,
+    Y_Load3Pl, Y_Load3Ql, Y_Load3ia, Y_Load3ib, X_Load3_xp, P_Load3_P0, P_Load3_Q0, P_Load3_Tp,
+    P_Load3_ShedStep, U_LoadStep3, P_Load3_as, P_Load3_at, T_Shed3, T_InvTp3, T_InvP03, T_InvD3,
+    "Load3.Tp", "Load3.P0", "1+2*B34va+B34va*B34va+B34vb*B34vb"};
+
+// A generator's field relation.
+struct Generator {
+    int voltage;   // output: terminal voltage magnitude
+    int qg;        // output: reactive power
+    int pXd, pXq, pPm0;
+    int tV4, tV2, tN, tS, tInvSV, tField;
+    const char* voltageText;
+    const char* denominatorText;
+};
+
+constexpr Generator kG2 = {
+    Y_Vgen1, Y_G2Qg, P_G2_xd, P_G2_xq, P_G2_Pm0, T_G2V4, T_G2V2, T_G2N, T_G2S, T_G2InvSV,
+    T_G2Field, "Vgen[1]",
+    "sqrt(G2.Pm0^2*G2.xq^2+Vgen[1]^4+2*Vgen[1]^2*G2Qg*G2.xq+G2Qg^2*G2.xq^2)*Vgen[1]"};
+constexpr Generator kG3 = {
+    Y_Vgen2, Y_G3Qg, P_G3_xd, P_G3_xq, P_G3_Pm0, T_G3V4, T_G3V2, T_G3N, T_G3S, T_G3InvSV,
+    T_G3Field, "Vgen[2]",
+    "sqrt(G3.Pm0^2*G3.xq^2+Vgen[2]^4+2*Vgen[2]^2*G3Qg*G3.xq+G3Qg^2*G3.xq^2)*Vgen[2]"};
+
+// ---- Residuals -------------------------------------------------------------
+
+void loadSide(const PlantCall& c, const LoadSide& k)
+{
+    const double* P = c.parameters;
+    double* Y = c.outputs;
+    double* W = c.auxiliaries;
+    const double n = W[k.tn];
+    Y[k.bva] = (1 + W[k.tva]) * n - 1;
+    Y[k.bvb] = W[k.tvb] * n;
+    const double va = Y[k.bva];
+    const double vb = Y[k.bvb];
+    W[k.voltage] = safeSqrt((1 + va) * (1 + va) + vb * vb);
+    E[k.tShed] = 1 - c.inputs[k.uLoadStep] * P[k.pShed];
+    E[k.tInvTp] = checkedDivide(1.0, "1", P[k.pTp], k.tpText);
+    Y[k.pl] = (square(W[k.voltage]) * P[k.pP0] + E[k.tInvTp] * c.states[k.state]) * E[k.tShed];
+    E[k.tInvP0] = checkedDivide(1.0, "1", P[k.pP0], k.p0Text);
+    Y[k.ql] = E[k.tInvP0] * Y[k.pl] * P[k.pQ0];
+    E[k.tInvD] =
+        checkedDivide(1.0, "1", 1 + 2 * va + va * va + vb * vb, k.denominatorText);
+    const double pl = Y[k.pl];
+    const double ql = Y[k.ql];
+    Y[k.ia] = E[k.tInvD] * ((vb * ql + pl) + pl * va);
+    Y[k.ib] = E[k.tInvD] * ((pl * vb - ql) - va * ql);
+    W[k.tia] = n * Y[k.ia];
+    W[k.tib] = n * Y[k.ib];
+}
+
+void fieldRelation(const PlantCall& c, const Generator& g)
+{
+    const double* P = c.parameters;
+    const double v = c.outputs[g.voltage];
+    const double q = c.outputs[g.qg];
+    const double xd = P[g.pXd];
+    const double xq = P[g.pXq];
+    const double pm0 = P[g.pPm0];
+    E[g.tV4] = checkedPower(g.voltageText, v, "4", 4.0);
+    E[g.tV2] = square(v);
+    const double v4 = E[g.tV4];
+    const double v2 = E[g.tV2];
+    E[g.tN] = ((v4 + v2 * q * xq) + q * xd * v2) + square(q) * xd * xq + square(pm0) * xq * xd;
+    E[g.tS] = safeSqrt((square(pm0) * square(xq) + v4) + 2 * (v2 * q * xq) + square(q) * square(xq));
+    E[g.tInvSV] = checkedDivide(1.0, "1", E[g.tS] * v, g.denominatorText);
+    E[g.tField] = E[g.tInvSV] * E[g.tN];
+}
+
+void tieDivisor(const double* U, int faulted, int tQ, int tOpen)
+{
+    E[tQ] = 2 - U[faulted];
+    E[tOpen] = E[tQ] == 0.0 ? 1.0 : 0.0;
+}
+
+}  // namespace
+
+void evaluateNetworkResiduals(const PlantCall& c, double* f)
+{
+    const double* P = c.parameters;
+    const double* U = c.inputs;
+    double* Y = c.outputs;
+    double* W = c.auxiliaries;
+
+    // Area 1 and area 2 load sides.
+    loadSide(c, kLoad1);
+    loadSide(c, kLoad2);
+
+    // Area 2 network.
+    Y[Y_B23va] = W[W_T2R] * W[W_T2ia] + W[W_T2va] - W[W_T2X] * W[W_T2ib];
+    Y[Y_L23ia] = -((Y[Y_Tie12ia] - W[W_L21ia]) + Y[Y_Tie23ia]);
+    Y[Y_L23ib] = -((Y[Y_Tie12ib] - Y[Y_L21ib]) + Y[Y_Tie23ib]);
+    Y[Y_B22va] = P[P_L23_R] * Y[Y_L23ia] + Y[Y_B23va] - P[P_L23_X] * Y[Y_L23ib];
+    Y[Y_B21va] = P[P_L21_R] * W[W_L21ia] + Y[Y_B22va] - P[P_L21_X] * Y[Y_L21ib];
+    Y[Y_B23vb] = W[W_T2X] * W[W_T2ia] + W[W_T2vb] + W[W_T2R] * W[W_T2ib];
+    Y[Y_Shunt2ia] = (U[U_ShuntOn2] * P[P_Shunt2_G]) * (1 + Y[Y_B23va]) -
+                    (U[U_ShuntOn2] * P[P_Shunt2_B]) * Y[Y_B23vb];
+    Y[Y_L22ia] = (Y[Y_Shunt2ia] - Y[Y_L23ia]) + W[W_T2ia];
+    Y[Y_Shunt2ib] = (U[U_ShuntOn2] * P[P_Shunt2_B]) * (1 + Y[Y_B23va]) +
+                    (U[U_ShuntOn2] * P[P_Shunt2_G]) * Y[Y_B23vb];
+    Y[Y_L22ib] = (Y[Y_Shunt2ib] - Y[Y_L23ib]) + W[W_T2ib];
+    Y[Y_B21vb] = P[P_L22_X] * Y[Y_L22ia] + Y[Y_B23vb] + P[P_L22_R] * Y[Y_L22ib];
+    Y[Y_Vgen1] = safeSqrt((1 + Y[Y_B21va]) * (1 + Y[Y_B21va]) + Y[Y_B21vb] * Y[Y_B21vb]);
+    Y[Y_G2ib] = -(Y[Y_L21ib] + Y[Y_L22ib]);
+    Y[Y_G2ia] = -(W[W_L21ia] + Y[Y_L22ia]);
+    Y[Y_G2Qg] = (1 + Y[Y_B21va]) * Y[Y_G2ib] - Y[Y_B21vb] * Y[Y_G2ia];
+
+    // Area 3 load side and network.
+    loadSide(c, kLoad3);
+    Y[Y_B33va] = W[W_T3R] * W[W_T3ia] + W[W_T3va] - W[W_T3X] * W[W_T3ib];
+    Y[Y_L33ia] = (Y[Y_L31ia] + Y[Y_Tie13ia]) + Y[Y_Tie23ia];
+    Y[Y_L33ib] = (Y[Y_L31ib] + Y[Y_Tie13ib]) + Y[Y_Tie23ib];
+    Y[Y_B32va] = P[P_L33_R] * Y[Y_L33ia] + Y[Y_B33va] - P[P_L33_X] * Y[Y_L33ib];
+    Y[Y_B31va] = P[P_L31_R] * Y[Y_L31ia] + Y[Y_B32va] - P[P_L31_X] * Y[Y_L31ib];
+    Y[Y_B33vb] = W[W_T3X] * W[W_T3ia] + W[W_T3vb] + W[W_T3R] * W[W_T3ib];
+    Y[Y_Shunt3ia] = (U[U_ShuntOn3] * P[P_Shunt3_G]) * (1 + Y[Y_B33va]) -
+                    (U[U_ShuntOn3] * P[P_Shunt3_B]) * Y[Y_B33vb];
+    Y[Y_L32ia] = (Y[Y_Shunt3ia] - Y[Y_L33ia]) + W[W_T3ia];
+    Y[Y_Shunt3ib] = (U[U_ShuntOn3] * P[P_Shunt3_B]) * (1 + Y[Y_B33va]) +
+                    (U[U_ShuntOn3] * P[P_Shunt3_G]) * Y[Y_B33vb];
+    Y[Y_L32ib] = (Y[Y_Shunt3ib] - Y[Y_L33ib]) + W[W_T3ib];
+    Y[Y_B31vb] = P[P_L32_X] * Y[Y_L32ia] + Y[Y_B33vb] + P[P_L32_R] * Y[Y_L32ib];
+    Y[Y_Vgen2] = safeSqrt((1 + Y[Y_B31va]) * (1 + Y[Y_B31va]) + Y[Y_B31vb] * Y[Y_B31vb]);
+    Y[Y_G3ia] = -(Y[Y_L31ia] + Y[Y_L32ia]);
+    Y[Y_G3ib] = -(Y[Y_L31ib] + Y[Y_L32ib]);
+    Y[Y_G3Qg] = (1 + Y[Y_B31va]) * Y[Y_G3ib] - Y[Y_B31vb] * Y[Y_G3ia];
+
+    Y[Y_B32vb] = P[P_L33_X] * Y[Y_L33ia] + Y[Y_B33vb] + P[P_L33_R] * Y[Y_L33ib];
+    Y[Y_B22vb] = P[P_L23_X] * Y[Y_L23ia] + Y[Y_B23vb] + P[P_L23_R] * Y[Y_L23ib];
+
+    // Area 1 network.
+    Y[Y_B13va] = W[W_T1R] * W[W_T1ia] + W[W_T1va] - W[W_T1X] * W[W_T1ib];
+    Y[Y_L13ia] = (Y[Y_L11ia] + Y[Y_Tie12ia]) - Y[Y_Tie13ia];
+    Y[Y_L13ib] = (Y[Y_L11ib] + Y[Y_Tie12ib]) - Y[Y_Tie13ib];
+    Y[Y_B12va] = P[P_L13_R] * Y[Y_L13ia] + Y[Y_B13va] - P[P_L13_X] * Y[Y_L13ib];
+    Y[Y_B13vb] = W[W_T1X] * W[W_T1ia] + W[W_T1vb] + W[W_T1R] * W[W_T1ib];
+    Y[Y_B12vb] = P[P_L13_X] * Y[Y_L13ia] + Y[Y_B13vb] + P[P_L13_R] * Y[Y_L13ib];
+    Y[Y_Shunt1ib] = (U[U_ShuntOn1] * P[P_Shunt1_B]) * (1 + Y[Y_B13va]) +
+                    (U[U_ShuntOn1] * P[P_Shunt1_G]) * Y[Y_B13vb];
+    Y[Y_L12ib] = (Y[Y_Shunt1ib] - Y[Y_L13ib]) + W[W_T1ib];
+    Y[Y_Shunt1ia] = (U[U_ShuntOn1] * P[P_Shunt1_G]) * (1 + Y[Y_B13va]) -
+                    (U[U_ShuntOn1] * P[P_Shunt1_B]) * Y[Y_B13vb];
+    Y[Y_L12ia] = (Y[Y_Shunt1ia] - Y[Y_L13ia]) + W[W_T1ia];
+
+    // Ties and field relations.
+    tieDivisor(U, U_faulted1, T_Q1, T_Open1);
+    fieldRelation(c, kG2);
+    tieDivisor(U, U_faulted2, T_Q2, T_Open2);
+    fieldRelation(c, kG3);
+    tieDivisor(U, U_faulted3, T_Q3, T_Open3);
+
+    const double B11va = W[W_B11va];
+    const double B11vb = W[W_B11vb];
+
+    f[R_Tie12Im] = E[T_Open1] != 0.0
+                       ? Y[Y_Tie12ib]
+                       : (Y[Y_B22vb] - Y[Y_B12vb]) -
+                             checkedDivide(P[P_Tie12_X] * Y[Y_Tie12ia] + P[P_Tie12_R] * Y[Y_Tie12ib],
+                                           "Tie12.X*Tie12ia+Tie12.R*Tie12ib", E[T_Q1],
+                                           "2-faulted[1]");
+    f[R_FieldG2] = U[U_Efd1] - E[T_G2Field];
+    f[R_Tie23Im] = E[T_Open2] != 0.0
+                       ? Y[Y_Tie23ib]
+                       : (Y[Y_B22vb] - Y[Y_B32vb]) -
+                             checkedDivide(P[P_Tie23_X] * Y[Y_Tie23ia] + P[P_Tie23_R] * Y[Y_Tie23ib],
+                                           "Tie23.X*Tie23ia+Tie23.R*Tie23ib", E[T_Q2],
+                                           "2-faulted[2]");
+    f[R_FieldG3] = U[U_Efd2] - E[T_G3Field];
+    f[R_Tie13Im] = E[T_Open3] != 0.0
+                       ? Y[Y_Tie13ib]
+                       : (Y[Y_B12vb] - Y[Y_B32vb]) -
+                             checkedDivide(P[P_Tie13_X] * Y[Y_Tie13ia] + P[P_Tie13_R] * Y[Y_Tie13ib],
+                                           "Tie13.X*Tie13ia+Tie13.R*Tie13ib", E[T_Q3],
+                                           "2-faulted[3]");
+    f[R_Tie13Re] = E[T_Open3] != 0.0
+                       ? Y[Y_Tie13ia]
+                       : (Y[Y_B12va] - Y[Y_B32va]) -
+                             checkedDivide(P[P_Tie13_R] * Y[Y_Tie13ia] - P[P_Tie13_X] * Y[Y_Tie13ib],
+                                           "Tie13.R*Tie13ia-Tie13.X*Tie13ib", E[T_Q3],
+                                           "2-faulted[3]");
+    f[R_L31Im] = (Y[Y_B31vb] - Y[Y_B32vb]) - (P[P_L31_X] * Y[Y_L31ia] + P[P_L31_R] * Y[Y_L31ib]);
+    f[R_PowerG3] = ((1 + Y[Y_B31va]) * Y[Y_G3ia] + P[P_G3_Pm0]) + Y[Y_B31vb] * Y[Y_G3ib];
+    f[R_L32Re] = ((Y[Y_B31va] - Y[Y_B33va]) - P[P_L32_R] * Y[Y_L32ia]) + P[P_L32_X] * Y[Y_L32ib];
+    f[R_Tie23Re] = E[T_Open2] != 0.0
+                       ? Y[Y_Tie23ia]
+                       : (Y[Y_B22va] - Y[Y_B32va]) -
+                             checkedDivide(P[P_Tie23_R] * Y[Y_Tie23ia] - P[P_Tie23_X] * Y[Y_Tie23ib],
+                                           "Tie23.R*Tie23ia-Tie23.X*Tie23ib", E[T_Q2],
+                                           "2-faulted[2]");
+    f[R_L21Im] = (Y[Y_B21vb] - Y[Y_B22vb]) - (P[P_L21_X] * W[W_L21ia] + P[P_L21_R] * Y[Y_L21ib]);
+    f[R_PowerG2] = ((1 + Y[Y_B21va]) * Y[Y_G2ia] + P[P_G2_Pm0]) + Y[Y_B21vb] * Y[Y_G2ib];
+    f[R_L22Re] = ((Y[Y_B21va] - Y[Y_B23va]) - P[P_L22_R] * Y[Y_L22ia]) + P[P_L22_X] * Y[Y_L22ib];
+    f[R_Tie12Re] = E[T_Open1] != 0.0
+                       ? Y[Y_Tie12ia]
+                       : (Y[Y_B22va] - Y[Y_B12va]) -
+                             checkedDivide(P[P_Tie12_R] * Y[Y_Tie12ia] - P[P_Tie12_X] * Y[Y_Tie12ib],
+                                           "Tie12.R*Tie12ia-Tie12.X*Tie12ib", E[T_Q1],
+                                           "2-faulted[1]");
+    f[R_L11Re] = ((B11va - Y[Y_B12va]) - P[P_L11_R] * Y[Y_L11ia]) + P[P_L11_X] * Y[Y_L11ib];
+    f[R_L11Im] = (B11vb - Y[Y_B12vb]) - (P[P_L11_X] * Y[Y_L11ia] + P[P_L11_R] * Y[Y_L11ib]);
+    f[R_L12Im] = (B11vb - Y[Y_B13vb]) - (P[P_L12_X] * Y[Y_L12ia] + P[P_L12_R] * Y[Y_L12ib]);
+    f[R_L12Re] = ((B11va - Y[Y_B13va]) - P[P_L12_R] * Y[Y_L12ia]) + P[P_L12_X] * Y[Y_L12ib];
+}
+
+// ---- Jacobian ---------------------------------------------------------------
+//
+// The guarded terms are made first, in their fixed order; the derivatives of
+// every forward quantity with respect to the 18 unknowns then follow by the
+// chain rule (dense gradients, plain products and sums only), and the entries
+// of the fixed pattern are written into the cleared Jacobian.
+
+namespace {
+
+struct Gradient {
+    double d[NumUnknowns];
+};
+
+// The gradients of the forward quantities of one evaluation.
+struct NetworkGradients {
+    Gradient b14va, b14vb, v1, pl1, ql1, i1re, i1im, t1re, t1im;
+    Gradient b24va, b24vb, v2, pl2, ql2, i2re, i2im, t2re, t2im;
+    Gradient b34va, b34vb, v3, pl3, ql3, i3re, i3im, t3re, t3im;
+    Gradient b23va, l23ia, l23ib, b22va, b21va, b23vb, sh2re, l22ia, sh2im, l22ib, b21vb, vgen1,
+        g2ib, g2ia, q2;
+    Gradient b33va, l33ia, l33ib, b32va, b31va, b33vb, sh3re, l32ia, sh3im, l32ib, b31vb, vgen2,
+        g3ia, g3ib, q3;
+    Gradient b32vb, b22vb;
+    Gradient b13va, l13ia, l13ib, b12va, b13vb, b12vb, sh1im, l12ib, sh1re, l12ia;
+    Gradient field2, field3;
+    Gradient row[NumUnknowns];
+};
+
+constinit NetworkGradients gradients = {};
+
+void unit(Gradient& g, int k)
+{
+    for (double& v : g.d) v = 0.0;
+    g.d[k] = 1.0;
+}
+
+// g := a x
+void set(Gradient& g, double a, const Gradient& x)
+{
+    for (int j = 0; j < NumUnknowns; ++j) g.d[j] = a * x.d[j];
+}
+
+// g += a x
+void add(Gradient& g, double a, const Gradient& x)
+{
+    for (int j = 0; j < NumUnknowns; ++j) g.d[j] += a * x.d[j];
+}
+
+// g += a e_k
+void addUnit(Gradient& g, double a, int k) { g.d[k] += a; }
+
+void zero(Gradient& g)
+{
+    for (double& v : g.d) v = 0.0;
+}
+
+// The load side of area k: bus voltage, magnitude, power and current, then the
+// transformer's primary current.
+void loadSideGradients(const PlantCall& c, const LoadSide& k, int nVa, int nVb, double invV,
+                       double invD2, Gradient& bva, Gradient& bvb, Gradient& v, Gradient& pl,
+                       Gradient& ql, Gradient& ire, Gradient& iim, Gradient& tre, Gradient& tim)
+{
+    const double* P = c.parameters;
+    const double* Y = c.outputs;
+    const double* W = c.auxiliaries;
+    const double n = W[k.tn];
+    const double va = Y[k.bva];
+    const double vb = Y[k.bvb];
+    const double pl0 = Y[k.pl];
+    const double ql0 = Y[k.ql];
+
+    zero(bva);
+    addUnit(bva, n, nVa);
+    zero(bvb);
+    addUnit(bvb, n, nVb);
+    set(v, invV * (1 + va), bva);
+    add(v, invV * vb, bvb);
+    set(pl, 2 * W[k.voltage] * P[k.pP0] * E[k.tShed], v);
+    set(ql, E[k.tInvP0] * P[k.pQ0], pl);
+
+    // Numerators and denominator of the current.
+    const double numRe = (vb * ql0 + pl0) + pl0 * va;
+    const double numIm = (pl0 * vb - ql0) - va * ql0;
+    const double invD = E[k.tInvD];
+    // d(denominator) = (2 + 2 va) dva + 2 vb dvb
+    set(ire, invD * ql0, bvb);
+    add(ire, invD * vb, ql);
+    add(ire, invD * (1 + va), pl);
+    add(ire, invD * pl0, bva);
+    add(ire, -numRe * invD2 * (2 + 2 * va), bva);
+    add(ire, -numRe * invD2 * (2 * vb), bvb);
+
+    set(iim, invD * vb, pl);
+    add(iim, invD * pl0, bvb);
+    add(iim, -invD * (1 + va), ql);
+    add(iim, -invD * ql0, bva);
+    add(iim, -numIm * invD2 * (2 + 2 * va), bva);
+    add(iim, -numIm * invD2 * (2 * vb), bvb);
+
+    set(tre, n, ire);
+    set(tim, n, iim);
+}
+
+// The gradient of a field relation F(V, Q) from those of V and Q.
+void fieldGradient(const PlantCall& c, const Generator& g, double v3, double invS, double invSV2,
+                   const Gradient& dv, const Gradient& dq, Gradient& out)
+{
+    const double* P = c.parameters;
+    const double v = c.outputs[g.voltage];
+    const double q = c.outputs[g.qg];
+    const double xd = P[g.pXd];
+    const double xq = P[g.pXq];
+    const double n = E[g.tN];
+    const double s = E[g.tS];
+    const double invSV = E[g.tInvSV];
+
+    const double nV = 4 * v3 + 2 * v * q * xq + 2 * q * xd * v;
+    const double nQ = E[g.tV2] * xq + xd * E[g.tV2] + 2 * q * xd * xq;
+    const double sV = (2 * v3 + 2 * v * q * xq) * invS;
+    const double sQ = (E[g.tV2] * xq + q * xq * xq) * invS;
+    const double dV = sV * v + s;  // d(S V)/dV
+    const double dQ = sQ * v;      // d(S V)/dQ
+    const double fV = nV * invSV - n * invSV2 * dV;
+    const double fQ = nQ * invSV - n * invSV2 * dQ;
+    set(out, fV, dv);
+    add(out, fQ, dq);
+}
+
+// The magnitude of a bus voltage: d|V| = ((1 + va) dva + vb dvb) / |V|.
+void magnitudeGradient(double va, double vb, double invV, const Gradient& dva,
+                       const Gradient& dvb, Gradient& out)
+{
+    set(out, invV * (1 + va), dva);
+    add(out, invV * vb, dvb);
+}
+
+// The guarded terms, in their fixed order. Each tie's R and X quotients are
+// made only while the tie is closed. The reciprocals and the tie quotients
+// feed the gradients below; the load-1 and load-current terms and G3's angle
+// term are partial derivatives that the gradients form in their own order, so
+// here they stand only for their checks and reports.
+void jacobianGuardedTerms(const PlantCall& c)
+{
+    const double* P = c.parameters;
+    const double* U = c.inputs;
+    const double* Y = c.outputs;
+    const double* W = c.auxiliaries;
+    const bool closed1 = E[T_Open1] == 0.0;
+    const bool closed2 = E[T_Open2] == 0.0;
+    const bool closed3 = E[T_Open3] == 0.0;
+
+    // Load 1.
+    {
+        const double va = Y[Y_B14va], vb = Y[Y_B14vb], n = W[W_T1n];
+        const double sign = E[T_Q1] == 0.0 ? 0.0 : -1.0;
+        const double term =
+            2 * vb * (1 - U[U_LoadStep1] * P[P_Load1_ShedStep]) * P[P_Load1_P0] * W[W_Load1V] *
+            (P[P_Load1_Q0] *
+                 (vb * n * W[W_T1X] * sign + ((-1) - va) * n * W[W_T1R] * sign) * E[T_InvP01] +
+             (1 + va) * n * W[W_T1X] * sign + vb * n * W[W_T1R] * sign);
+        const double magnitude = safeSqrt((1 + va) * (1 + va) + vb * vb);
+        const double d = 1 + 2 * va + va * va + vb * vb;
+        E[T_J1Load1Term] = checkedDivide(
+            term,
+            "2*B14vb*(1-LoadStep[1]*Load1.ShedStep)*Load1.P0*Load1.V*(Load1.Q0*(B14vb*T1.Tr.n*"
+            "T1.Imp.X*(if 2-faulted[1] == 0 then 0 else (-1))+((-1)-B14va)*T1.Tr.n*T1.Imp.R*(if "
+            "2-faulted[1] == 0 then 0 else (-1)))/Load1.P0+(1+B14va)*T1.Tr.n*T1.Imp.X*(if "
+            "2-faulted[1] == 0 then 0 else (-1))+B14vb*T1.Tr.n*T1.Imp.R*(if 2-faulted[1] == 0 "
+            "then 0 else (-1)))",
+            magnitude, "sqrt((1+B14va)*(1+B14va)+B14vb*B14vb)");
+        E[T_J1InvV] = checkedDivide(1.0, "1", magnitude, "sqrt((1+B14va)*(1+B14va)+B14vb*B14vb)");
+        E[T_J1InvD2] =
+            checkedDivide(1.0, "1", square(d), "(1+2*B14va+B14va*B14va+B14vb*B14vb)^2");
+    }
+    if (closed1) E[T_JTie12R] = checkedDivide(P[P_Tie12_R], "Tie12.R", E[T_Q1], "2-faulted[1]");
+
+    // Load 2.
+    {
+        const double va = Y[Y_B24va], vb = Y[Y_B24vb];
+        const double magnitude = safeSqrt((1 + va) * (1 + va) + vb * vb);
+        const double d = 1 + 2 * va + va * va + vb * vb;
+        E[T_J2InvV] = checkedDivide(1.0, "1", magnitude, "sqrt((1+B24va)*(1+B24va)+B24vb*B24vb)");
+        E[T_J2CurrentTerm] = checkedDivide(
+            (vb * Y[Y_Load2Ql] + Y[Y_Load2Pl] + Y[Y_Load2Pl] * va) * (2 + 2 * va),
+            "(B24vb*Load2Ql+Load2Pl+Load2Pl*B24va)*(2+2*B24va)", square(d),
+            "(1+2*B24va+B24va*B24va+B24vb*B24vb)^2");
+        E[T_J2InvD2] =
+            checkedDivide(1.0, "1", square(d), "(1+2*B24va+B24va*B24va+B24vb*B24vb)^2");
+    }
+
+    // G2.
+    {
+        const double v = Y[Y_Vgen1];
+        E[T_JG2V3] = checkedPower("Vgen[1]", v, "3", 3.0);
+        E[T_JG2InvS] = checkedDivide(
+            1.0, "1", E[T_G2S],
+            "sqrt(G2.Pm0^2*G2.xq^2+Vgen[1]^4+2*Vgen[1]^2*G2Qg*G2.xq+G2Qg^2*G2.xq^2)");
+        E[T_JG2InvSV2] = checkedDivide(
+            1.0, "1", square(E[T_G2S] * v),
+            "(sqrt(G2.Pm0^2*G2.xq^2+Vgen[1]^4+2*Vgen[1]^2*G2Qg*G2.xq+G2Qg^2*G2.xq^2)*Vgen[1])^2");
+        const double va = Y[Y_B21va], vb = Y[Y_B21vb];
+        E[T_JG2InvV] = checkedDivide(1.0, "1", safeSqrt((1 + va) * (1 + va) + vb * vb),
+                                     "sqrt((1+B21va)*(1+B21va)+B21vb*B21vb)");
+    }
+    if (closed2) E[T_JTie23R] = checkedDivide(P[P_Tie23_R], "Tie23.R", E[T_Q2], "2-faulted[2]");
+
+    // Load 3.
+    {
+        const double va = Y[Y_B34va], vb = Y[Y_B34vb];
+        const double magnitude = safeSqrt((1 + va) * (1 + va) + vb * vb);
+        const double d = 1 + 2 * va + va * va + vb * vb;
+        E[T_J3InvV] = checkedDivide(1.0, "1", magnitude, "sqrt((1+B34va)*(1+B34va)+B34vb*B34vb)");
+        E[T_J3CurrentTerm] = checkedDivide(
+            (vb * Y[Y_Load3Ql] + Y[Y_Load3Pl] + Y[Y_Load3Pl] * va) * (2 + 2 * va),
+            "(B34vb*Load3Ql+Load3Pl+Load3Pl*B34va)*(2+2*B34va)", square(d),
+            "(1+2*B34va+B34va*B34va+B34vb*B34vb)^2");
+        E[T_J3InvD2] =
+            checkedDivide(1.0, "1", square(d), "(1+2*B34va+B34va*B34va+B34vb*B34vb)^2");
+    }
+
+    // G3.
+    {
+        const double v = Y[Y_Vgen2];
+        const double q = Y[Y_G3Qg];
+        const double xd = P[P_G3_xd], xq = P[P_G3_xq];
+        const double s = E[T_G3S];
+        E[T_JG3V3] = checkedPower("Vgen[2]", v, "3", 3.0);
+        const double v3 = E[T_JG3V3];
+        E[T_JG3RootTerm] = checkedDivide(
+            2 * v * (v3 + xq * q * v), "2*Vgen[2]*(Vgen[2]^3+G3.xq*G3Qg*Vgen[2])", s,
+            "sqrt(G3.Pm0^2*G3.xq^2+Vgen[2]^4+2*Vgen[2]^2*G3Qg*G3.xq+G3Qg^2*G3.xq^2)");
+        E[T_JG3InvS] = checkedDivide(
+            1.0, "1", s, "sqrt(G3.Pm0^2*G3.xq^2+Vgen[2]^4+2*Vgen[2]^2*G3Qg*G3.xq+G3Qg^2*G3.xq^2)");
+        E[T_JG3InvSV2] = checkedDivide(
+            1.0, "1", square(s * v),
+            "(sqrt(G3.Pm0^2*G3.xq^2+Vgen[2]^4+2*Vgen[2]^2*G3Qg*G3.xq+G3Qg^2*G3.xq^2)*Vgen[2])^2");
+        // vb times minus the derivative of the field relation along V at fixed Q.
+        const double va = Y[Y_B31va], vb = Y[Y_B31vb];
+        const double magnitude = safeSqrt((1 + va) * (1 + va) + vb * vb);
+        const double nV = 4 * v3 + 2 * xq * q * v + 2 * q * xd * v;
+        const double angleTerm =
+            vb * (E[T_G3N] * (E[T_JG3RootTerm] + s) * E[T_JG3InvSV2] - nV * E[T_G3InvSV]);
+        E[T_JG3AngleTerm] = checkedDivide(
+            angleTerm,
+            "B31vb*((Vgen[2]^4+Vgen[2]^2*G3Qg*G3.xq+G3Qg*G3.xd*Vgen[2]^2+G3Qg^2*G3.xd*G3.xq+G3.Pm0^"
+            "2*G3.xq*G3.xd)*(2*Vgen[2]*(Vgen[2]^3+G3.xq*G3Qg*Vgen[2])/sqrt(G3.Pm0^2*G3.xq^2+Vgen[2]"
+            "^4+2*Vgen[2]^2*G3Qg*G3.xq+G3Qg^2*G3.xq^2)+sqrt(G3.Pm0^2*G3.xq^2+Vgen[2]^4+2*Vgen[2]^2*"
+            "G3Qg*G3.xq+G3Qg^2*G3.xq^2))/(sqrt(G3.Pm0^2*G3.xq^2+Vgen[2]^4+2*Vgen[2]^2*G3Qg*G3.xq+G3"
+            "Qg^2*G3.xq^2)*Vgen[2])^2-(4*Vgen[2]^3+2*G3.xq*G3Qg*Vg...",
+            magnitude, "sqrt((1+B31va)*(1+B31va)+B31vb*B31vb)");
+        E[T_JG3InvV] =
+            checkedDivide(1.0, "1", magnitude, "sqrt((1+B31va)*(1+B31va)+B31vb*B31vb)");
+    }
+    if (closed3) E[T_JTie13R] = checkedDivide(P[P_Tie13_R], "Tie13.R", E[T_Q3], "2-faulted[3]");
+
+    // The X quotients, once for each row of each closed tie, in row order.
+    if (closed1) E[T_JTie12XIm] = checkedDivide(P[P_Tie12_X], "Tie12.X", E[T_Q1], "2-faulted[1]");
+    if (closed2) E[T_JTie23XIm] = checkedDivide(P[P_Tie23_X], "Tie23.X", E[T_Q2], "2-faulted[2]");
+    if (closed3) E[T_JTie13XIm] = checkedDivide(P[P_Tie13_X], "Tie13.X", E[T_Q3], "2-faulted[3]");
+    if (closed3) E[T_JTie13XRe] = checkedDivide(P[P_Tie13_X], "Tie13.X", E[T_Q3], "2-faulted[3]");
+    if (closed2) E[T_JTie23XRe] = checkedDivide(P[P_Tie23_X], "Tie23.X", E[T_Q2], "2-faulted[2]");
+    if (closed1) E[T_JTie12XRe] = checkedDivide(P[P_Tie12_X], "Tie12.X", E[T_Q1], "2-faulted[1]");
+}
+
+// A line residual's gradient: a real part ((dva_from - dva_to) - R dia) + X dib,
+// an imaginary part (dvb_from - dvb_to) - (X dia + R dib).
+void lineReal(Gradient& row, const Gradient& from, const Gradient& to, double r, double x,
+              const Gradient& ia, const Gradient& ib)
+{
+    set(row, 1.0, from);
+    add(row, -1.0, to);
+    add(row, -r, ia);
+    add(row, x, ib);
+}
+
+void lineImag(Gradient& row, const Gradient& from, const Gradient& to, double r, double x,
+              const Gradient& ia, const Gradient& ib)
+{
+    set(row, 1.0, from);
+    add(row, -1.0, to);
+    add(row, -x, ia);
+    add(row, -r, ib);
+}
+
+// The rows of the pattern: which columns of each residual are written.
+struct RowPattern {
+    const int* first;   // columns of the first area
+    const int* second;  // columns of the second area, or null
+};
+
+constexpr RowPattern kRowPatterns[NumUnknowns] = {
+    {kArea1Unknowns, kArea2Unknowns},  // Tie12, imaginary part
+    {kArea2Unknowns, nullptr},         // field relation of G2
+    {kArea2Unknowns, kArea3Unknowns},  // Tie23, imaginary part
+    {kArea3Unknowns, nullptr},         // field relation of G3
+    {kArea1Unknowns, kArea3Unknowns},  // Tie13, imaginary part
+    {kArea1Unknowns, kArea3Unknowns},  // Tie13, real part
+    {kArea3Unknowns, nullptr},         // L31, imaginary part
+    {kArea3Unknowns, nullptr},         // active power of G3
+    {kArea3Unknowns, nullptr},         // L32, real part
+    {kArea2Unknowns, kArea3Unknowns},  // Tie23, real part
+    {kArea2Unknowns, nullptr},         // L21, imaginary part
+    {kArea2Unknowns, nullptr},         // active power of G2
+    {kArea2Unknowns, nullptr},         // L22, real part
+    {kArea1Unknowns, kArea2Unknowns},  // Tie12, real part
+    {kArea1Unknowns, nullptr},         // L11, real part
+    {kArea1Unknowns, nullptr},         // L11, imaginary part
+    {kArea1Unknowns, nullptr},         // L12, imaginary part
+    {kArea1Unknowns, nullptr},         // L12, real part
+};
+
+// A tie row's own current while the tie is open (its row is then a row of the identity).
+struct TieRow {
+    int row;
+    int openTemp;
+    int ownUnknown;
+};
+
+constexpr TieRow kTieRows[6] = {
+    {R_Tie12Im, T_Open1, N_Tie12ib}, {R_Tie23Im, T_Open2, N_Tie23ib},
+    {R_Tie13Im, T_Open3, N_Tie13ib}, {R_Tie13Re, T_Open3, N_Tie13ia},
+    {R_Tie23Re, T_Open2, N_Tie23ia}, {R_Tie12Re, T_Open1, N_Tie12ia},
+};
+
+}  // namespace
+
+void evaluateNetworkJacobian(const PlantCall& c, double* jacobian)
+{
+    const double* P = c.parameters;
+    const double* U = c.inputs;
+    const double* Y = c.outputs;
+    const double* W = c.auxiliaries;
+    NetworkGradients& g = gradients;
+
+    RealArray jacobianArray;
+    std::int32_t jacobianDims[2] = {NumUnknowns, NumUnknowns};
+    jacobianArray.ndims = 2;
+    jacobianArray.dims = jacobianDims;
+    jacobianArray.data = jacobian;
+    realArrayFillInto(jacobianArray, 0.0);
+
+    jacobianGuardedTerms(c);
+
+    // Unknowns.
+    Gradient e[NumUnknowns];
+    for (int k = 0; k < NumUnknowns; ++k) unit(e[k], k);
+
+    // Load sides.
+    loadSideGradients(c, kLoad1, N_T1va, N_T1vb, E[T_J1InvV], E[T_J1InvD2], g.b14va, g.b14vb,
+                      g.v1, g.pl1, g.ql1, g.i1re, g.i1im, g.t1re, g.t1im);
+    loadSideGradients(c, kLoad2, N_T2va, N_T2vb, E[T_J2InvV], E[T_J2InvD2], g.b24va, g.b24vb,
+                      g.v2, g.pl2, g.ql2, g.i2re, g.i2im, g.t2re, g.t2im);
+    loadSideGradients(c, kLoad3, N_T3va, N_T3vb, E[T_J3InvV], E[T_J3InvD2], g.b34va, g.b34vb,
+                      g.v3, g.pl3, g.ql3, g.i3re, g.i3im, g.t3re, g.t3im);
+
+    // Area 2 network.
+    {
+        const double tr = W[W_T2R], tx = W[W_T2X];
+        const double sG = U[U_ShuntOn2] * P[P_Shunt2_G], sB = U[U_ShuntOn2] * P[P_Shunt2_B];
+        set(g.b23va, tr, g.t2re);
+        addUnit(g.b23va, 1.0, N_T2va);
+        add(g.b23va, -tx, g.t2im);
+        set(g.l23ia, -1.0, e[N_Tie12ia]);
+        add(g.l23ia, 1.0, e[N_L21ia]);
+        add(g.l23ia, -1.0, e[N_Tie23ia]);
+        set(g.l23ib, -1.0, e[N_Tie12ib]);
+        add(g.l23ib, 1.0, e[N_L21ib]);
+        add(g.l23ib, -1.0, e[N_Tie23ib]);
+        set(g.b22va, P[P_L23_R], g.l23ia);
+        add(g.b22va, 1.0, g.b23va);
+        add(g.b22va, -P[P_L23_X], g.l23ib);
+        set(g.b21va, 1.0, g.b22va);
+        addUnit(g.b21va, P[P_L21_R], N_L21ia);
+        addUnit(g.b21va, -P[P_L21_X], N_L21ib);
+        set(g.b23vb, tx, g.t2re);
+        addUnit(g.b23vb, 1.0, N_T2vb);
+        add(g.b23vb, tr, g.t2im);
+        set(g.sh2re, sG, g.b23va);
+        add(g.sh2re, -sB, g.b23vb);
+        set(g.l22ia, 1.0, g.sh2re);
+        add(g.l22ia, -1.0, g.l23ia);
+        add(g.l22ia, 1.0, g.t2re);
+        set(g.sh2im, sB, g.b23va);
+        add(g.sh2im, sG, g.b23vb);
+        set(g.l22ib, 1.0, g.sh2im);
+        add(g.l22ib, -1.0, g.l23ib);
+        add(g.l22ib, 1.0, g.t2im);
+        set(g.b21vb, P[P_L22_X], g.l22ia);
+        add(g.b21vb, 1.0, g.b23vb);
+        add(g.b21vb, P[P_L22_R], g.l22ib);
+        magnitudeGradient(Y[Y_B21va], Y[Y_B21vb], E[T_JG2InvV], g.b21va, g.b21vb, g.vgen1);
+        set(g.g2ib, -1.0, g.l22ib);
+        addUnit(g.g2ib, -1.0, N_L21ib);
+        set(g.g2ia, -1.0, g.l22ia);
+        addUnit(g.g2ia, -1.0, N_L21ia);
+        // Q = (1 + va) ib - vb ia
+        set(g.q2, Y[Y_G2ib], g.b21va);
+        add(g.q2, 1 + Y[Y_B21va], g.g2ib);
+        add(g.q2, -Y[Y_G2ia], g.b21vb);
+        add(g.q2, -Y[Y_B21vb], g.g2ia);
+    }
+
+    // Area 3 network.
+    {
+        const double tr = W[W_T3R], tx = W[W_T3X];
+        const double sG = U[U_ShuntOn3] * P[P_Shunt3_G], sB = U[U_ShuntOn3] * P[P_Shunt3_B];
+        set(g.b33va, tr, g.t3re);
+        addUnit(g.b33va, 1.0, N_T3va);
+        add(g.b33va, -tx, g.t3im);
+        zero(g.l33ia);
+        addUnit(g.l33ia, 1.0, N_L31ia);
+        addUnit(g.l33ia, 1.0, N_Tie13ia);
+        addUnit(g.l33ia, 1.0, N_Tie23ia);
+        zero(g.l33ib);
+        addUnit(g.l33ib, 1.0, N_L31ib);
+        addUnit(g.l33ib, 1.0, N_Tie13ib);
+        addUnit(g.l33ib, 1.0, N_Tie23ib);
+        set(g.b32va, P[P_L33_R], g.l33ia);
+        add(g.b32va, 1.0, g.b33va);
+        add(g.b32va, -P[P_L33_X], g.l33ib);
+        set(g.b31va, 1.0, g.b32va);
+        addUnit(g.b31va, P[P_L31_R], N_L31ia);
+        addUnit(g.b31va, -P[P_L31_X], N_L31ib);
+        set(g.b33vb, tx, g.t3re);
+        addUnit(g.b33vb, 1.0, N_T3vb);
+        add(g.b33vb, tr, g.t3im);
+        set(g.sh3re, sG, g.b33va);
+        add(g.sh3re, -sB, g.b33vb);
+        set(g.l32ia, 1.0, g.sh3re);
+        add(g.l32ia, -1.0, g.l33ia);
+        add(g.l32ia, 1.0, g.t3re);
+        set(g.sh3im, sB, g.b33va);
+        add(g.sh3im, sG, g.b33vb);
+        set(g.l32ib, 1.0, g.sh3im);
+        add(g.l32ib, -1.0, g.l33ib);
+        add(g.l32ib, 1.0, g.t3im);
+        set(g.b31vb, P[P_L32_X], g.l32ia);
+        add(g.b31vb, 1.0, g.b33vb);
+        add(g.b31vb, P[P_L32_R], g.l32ib);
+        magnitudeGradient(Y[Y_B31va], Y[Y_B31vb], E[T_JG3InvV], g.b31va, g.b31vb, g.vgen2);
+        set(g.g3ia, -1.0, g.l32ia);
+        addUnit(g.g3ia, -1.0, N_L31ia);
+        set(g.g3ib, -1.0, g.l32ib);
+        addUnit(g.g3ib, -1.0, N_L31ib);
+        set(g.q3, Y[Y_G3ib], g.b31va);
+        add(g.q3, 1 + Y[Y_B31va], g.g3ib);
+        add(g.q3, -Y[Y_G3ia], g.b31vb);
+        add(g.q3, -Y[Y_B31vb], g.g3ia);
+    }
+
+    set(g.b32vb, P[P_L33_X], g.l33ia);
+    add(g.b32vb, 1.0, g.b33vb);
+    add(g.b32vb, P[P_L33_R], g.l33ib);
+    set(g.b22vb, P[P_L23_X], g.l23ia);
+    add(g.b22vb, 1.0, g.b23vb);
+    add(g.b22vb, P[P_L23_R], g.l23ib);
+
+    // Area 1 network.
+    {
+        const double tr = W[W_T1R], tx = W[W_T1X];
+        const double sG = U[U_ShuntOn1] * P[P_Shunt1_G], sB = U[U_ShuntOn1] * P[P_Shunt1_B];
+        set(g.b13va, tr, g.t1re);
+        addUnit(g.b13va, 1.0, N_T1va);
+        add(g.b13va, -tx, g.t1im);
+        zero(g.l13ia);
+        addUnit(g.l13ia, 1.0, N_L11ia);
+        addUnit(g.l13ia, 1.0, N_Tie12ia);
+        addUnit(g.l13ia, -1.0, N_Tie13ia);
+        zero(g.l13ib);
+        addUnit(g.l13ib, 1.0, N_L11ib);
+        addUnit(g.l13ib, 1.0, N_Tie12ib);
+        addUnit(g.l13ib, -1.0, N_Tie13ib);
+        set(g.b12va, P[P_L13_R], g.l13ia);
+        add(g.b12va, 1.0, g.b13va);
+        add(g.b12va, -P[P_L13_X], g.l13ib);
+        set(g.b13vb, tx, g.t1re);
+        addUnit(g.b13vb, 1.0, N_T1vb);
+        add(g.b13vb, tr, g.t1im);
+        set(g.b12vb, P[P_L13_X], g.l13ia);
+        add(g.b12vb, 1.0, g.b13vb);
+        add(g.b12vb, P[P_L13_R], g.l13ib);
+        set(g.sh1im, sB, g.b13va);
+        add(g.sh1im, sG, g.b13vb);
+        set(g.l12ib, 1.0, g.sh1im);
+        add(g.l12ib, -1.0, g.l13ib);
+        add(g.l12ib, 1.0, g.t1im);
+        set(g.sh1re, sG, g.b13va);
+        add(g.sh1re, -sB, g.b13vb);
+        set(g.l12ia, 1.0, g.sh1re);
+        add(g.l12ia, -1.0, g.l13ia);
+        add(g.l12ia, 1.0, g.t1re);
+    }
+
+    // Field relations.
+    fieldGradient(c, kG2, E[T_JG2V3], E[T_JG2InvS], E[T_JG2InvSV2], g.vgen1, g.q2, g.field2);
+    fieldGradient(c, kG3, E[T_JG3V3], E[T_JG3InvS], E[T_JG3InvSV2], g.vgen2, g.q3, g.field3);
+
+    // Rows. A closed tie's own currents enter through its impedance over
+    // 2 - faulted; an open tie's rows are set below.
+    Gradient* r = g.row;
+    if (E[T_Open1] == 0.0) {
+        set(r[R_Tie12Im], 1.0, g.b22vb);
+        add(r[R_Tie12Im], -1.0, g.b12vb);
+        addUnit(r[R_Tie12Im], -E[T_JTie12XIm], N_Tie12ia);
+        addUnit(r[R_Tie12Im], -E[T_JTie12R], N_Tie12ib);
+        set(r[R_Tie12Re], 1.0, g.b22va);
+        add(r[R_Tie12Re], -1.0, g.b12va);
+        addUnit(r[R_Tie12Re], -E[T_JTie12R], N_Tie12ia);
+        addUnit(r[R_Tie12Re], E[T_JTie12XRe], N_Tie12ib);
+    }
+    if (E[T_Open2] == 0.0) {
+        set(r[R_Tie23Im], 1.0, g.b22vb);
+        add(r[R_Tie23Im], -1.0, g.b32vb);
+        addUnit(r[R_Tie23Im], -E[T_JTie23XIm], N_Tie23ia);
+        addUnit(r[R_Tie23Im], -E[T_JTie23R], N_Tie23ib);
+        set(r[R_Tie23Re], 1.0, g.b22va);
+        add(r[R_Tie23Re], -1.0, g.b32va);
+        addUnit(r[R_Tie23Re], -E[T_JTie23R], N_Tie23ia);
+        addUnit(r[R_Tie23Re], E[T_JTie23XRe], N_Tie23ib);
+    }
+    if (E[T_Open3] == 0.0) {
+        set(r[R_Tie13Im], 1.0, g.b12vb);
+        add(r[R_Tie13Im], -1.0, g.b32vb);
+        addUnit(r[R_Tie13Im], -E[T_JTie13XIm], N_Tie13ia);
+        addUnit(r[R_Tie13Im], -E[T_JTie13R], N_Tie13ib);
+        set(r[R_Tie13Re], 1.0, g.b12va);
+        add(r[R_Tie13Re], -1.0, g.b32va);
+        addUnit(r[R_Tie13Re], -E[T_JTie13R], N_Tie13ia);
+        addUnit(r[R_Tie13Re], E[T_JTie13XRe], N_Tie13ib);
+    }
+    set(r[R_FieldG2], -1.0, g.field2);
+    set(r[R_FieldG3], -1.0, g.field3);
+    lineImag(r[R_L31Im], g.b31vb, g.b32vb, P[P_L31_R], P[P_L31_X], e[N_L31ia], e[N_L31ib]);
+    // G3 power: ((1 + va) ia + Pm0) + vb ib
+    set(r[R_PowerG3], Y[Y_G3ia], g.b31va);
+    add(r[R_PowerG3], 1 + Y[Y_B31va], g.g3ia);
+    add(r[R_PowerG3], Y[Y_G3ib], g.b31vb);
+    add(r[R_PowerG3], Y[Y_B31vb], g.g3ib);
+    lineReal(r[R_L32Re], g.b31va, g.b33va, P[P_L32_R], P[P_L32_X], g.l32ia, g.l32ib);
+    lineImag(r[R_L21Im], g.b21vb, g.b22vb, P[P_L21_R], P[P_L21_X], e[N_L21ia], e[N_L21ib]);
+    set(r[R_PowerG2], Y[Y_G2ia], g.b21va);
+    add(r[R_PowerG2], 1 + Y[Y_B21va], g.g2ia);
+    add(r[R_PowerG2], Y[Y_G2ib], g.b21vb);
+    add(r[R_PowerG2], Y[Y_B21vb], g.g2ib);
+    lineReal(r[R_L22Re], g.b21va, g.b23va, P[P_L22_R], P[P_L22_X], g.l22ia, g.l22ib);
+    // The source bus voltage is fixed.
+    set(r[R_L11Re], -1.0, g.b12va);
+    add(r[R_L11Re], -P[P_L11_R], e[N_L11ia]);
+    add(r[R_L11Re], P[P_L11_X], e[N_L11ib]);
+    set(r[R_L11Im], -1.0, g.b12vb);
+    add(r[R_L11Im], -P[P_L11_X], e[N_L11ia]);
+    add(r[R_L11Im], -P[P_L11_R], e[N_L11ib]);
+    set(r[R_L12Im], -1.0, g.b13vb);
+    add(r[R_L12Im], -P[P_L12_X], g.l12ia);
+    add(r[R_L12Im], -P[P_L12_R], g.l12ib);
+    set(r[R_L12Re], -1.0, g.b13va);
+    add(r[R_L12Re], -P[P_L12_R], g.l12ia);
+    add(r[R_L12Re], P[P_L12_X], g.l12ib);
+
+    // Open ties: rows of the identity.
+    for (const TieRow& t : kTieRows) {
+        if (E[t.openTemp] != 0.0) unit(r[t.row], t.ownUnknown);
+    }
+
+    // Write the pattern, row by row.
+    for (int i = 0; i < NumUnknowns; ++i) {
+        const RowPattern& p = kRowPatterns[i];
+        for (int a = 0; a < 8; ++a) {
+            int j = p.first[a];
+            jacobian[i + NumUnknowns * j] = r[i].d[j];
+        }
+        if (p.second) {
+            for (int a = 0; a < 8; ++a) {
+                int j = p.second[a];
+                jacobian[i + NumUnknowns * j] = r[i].d[j];
+            }
+        }
+    }
+}
+
+// ---- The rest of the equations ----------------------------------------------
+
+namespace {
+
+enum SolveOutcome : int {
+    Solved = 0,
+    Failed = 1,        // the solver gave up; *errorCode holds its code
+    OverCapacity = 2,  // more systems than the model's capacity
+};
+
+double magnitude(double va, double vb) { return safeSqrt((1 + va) * (1 + va) + vb * vb); }
+double angle(double va, double vb) { return std::atan2(vb, 1 + va); }
+
+// Level 1: start values, then the reverse-communication loop with the model's
+// own handler around each evaluation.
+SolveOutcome solveNetworkSystem(const PlantCall& c, int* errorCode)
+{
+    const char* names[NumUnknowns];
+    double nominal[NumUnknowns];
+    std::jmp_buf callerHandler;
+    for (int k = 0; k < NumUnknowns; ++k) {
+        names[k] = kUnknownSlots[k].name;
+        nominal[k] = 1.0;
+    }
+    saveErrorHandler(callerHandler);
+    network.n = NumUnknowns;
+    network.systemNumber = kNetworkSystemNumber;
+    network.type = nlJacobianSupplied;
+    network.request = nlStartWithJacobian;
+
+    const bool extrapolate = extrapolateStartValues && history.histT0 > -1e30 &&
+                             history.histT0 < history.histT1;
+    double s = 0.0;
+    if (extrapolate) {
+        s = (currentTime - history.histT0) / (history.histT1 - history.histT0);
+        if (s >= 4.0) s = 4.0;
+    }
+    for (int k = 0; k < NumUnknowns; ++k) {
+        double v = extrapolate
+                       ? history.histX0[k] + (history.histX1[k] - history.histX0[k]) * s
+                       : history.histX1[k];
+        *unknownSlot(c, k) = v;
+        network.x[k] = v;
+    }
+
+    for (;;) {
+        if (setjmp(errorJumpBuffer) != 0) {
+            runtimeErrorCode = ErrorNone;
+            if (network.request > 0) {
+                network.request += nlEvalFailedOffset;
+                if (!(logFlags & LogQuiet))
+                    printLine("Non-linear solver will attempt to handle this problem.\n");
+            } else {
+                if (!(logFlags & LogQuiet))
+                    printLine("First evaluation failed for non-linear solver.\n");
+                if (extrapolateStartValues) history.histT1 = -1e40;
+                network.request = nlStartFresh;
+            }
+        } else {
+            evaluateNetworkResiduals(c, network.f);
+            if (network.request == nlEvalResidualJacobian ||
+                (network.request > -20 && network.request <= -11))
+                evaluateNetworkJacobian(c, network.jacobian);
+        }
+        restoreErrorHandler(callerHandler);
+
+        if (network.request == nlDone) return Solved;
+
+        double tolerance2 = 0.01 * nonlinearTolerance < 0.5 * eventEpsilon
+                                ? 0.01 * nonlinearTolerance
+                                : 0.5 * eventEpsilon;
+        if (network.systemNumber > kSystemCapacity) {
+            printLine("Internal error: The capacity for solving nonlinear systems of equations, "
+                      "QNLmax, needs to be increased");
+            return OverCapacity;
+        }
+        nlSolveSystem(&network.request, network.type, network.n, network.x, network.f,
+                      network.jacobian, nonlinearTolerance, tolerance2, &network.info,
+                      network.work, kSolverWork, network.iwork, logFlags, network.systemNumber,
+                      currentTime, network.residualCounts, network.jacobianCounts,
+                      kSystemCapacity, names, nominal, errorCode);
+        if (*errorCode != 0) return Failed;
+        for (int k = 0; k < NumUnknowns; ++k) *unknownSlot(c, k) = network.x[k];
+    }
+}
+
+void levelOneOutputs(const PlantCall& c)
+{
+    double* Y = c.outputs;
+    const double* W = c.auxiliaries;
+    Y[Y_Vload1] = W[W_Load1V];
+    Y[Y_Vload2] = W[W_Load2V];
+    Y[Y_Vload3] = W[W_Load3V];
+    Y[Y_Vhigh1] = magnitude(Y[Y_B13va], Y[Y_B13vb]);
+    Y[Y_Vhigh2] = magnitude(Y[Y_B23va], Y[Y_B23vb]);
+    Y[Y_Vhigh3] = magnitude(Y[Y_B33va], Y[Y_B33vb]);
+    Y[Y_Srcia] = -(Y[Y_L11ia] + Y[Y_L12ia]);
+    Y[Y_Srcib] = -(Y[Y_L11ib] + Y[Y_L12ib]);
+    Y[Y_L11iaCopy] = Y[Y_L11ia];
+    const double B11va = W[W_B11va];
+    const double B11vb = W[W_B11vb];
+    Y[Y_Psrc] = -((1 + B11va) * Y[Y_Srcia] + B11vb * Y[Y_Srcib]);
+    Y[Y_Qsrc] = (1 + B11va) * Y[Y_Srcib] - B11vb * Y[Y_Srcia];
+}
+
+// Load recovery: P0 (V^as - V^at) - xp / Tp, without the shedding factor.
+void loadDerivative(const PlantCall& c, const LoadSide& k, int tAs, int tAt, int tXpTp,
+                    const char* vText, const char* asText, const char* atText,
+                    const char* xpText, double* derivatives)
+{
+    const double* P = c.parameters;
+    const double v = c.auxiliaries[k.voltage];
+    E[tAs] = checkedPower(vText, v, asText, P[k.pAs]);
+    E[tAt] = checkedPower(vText, v, atText, P[k.pAt]);
+    E[tXpTp] = checkedDivide(c.states[k.state], xpText, P[k.pTp], k.tpText);
+    derivatives[k.state] = (E[tAs] - E[tAt]) * P[k.pP0] - E[tXpTp];
+}
+
+void levelThree(const PlantCall& c)
+{
+    const double* Y = c.outputs;
+    double* W = c.auxiliaries;
+    W[W_B14Angle] = angle(Y[Y_B14va], Y[Y_B14vb]);
+    W[W_B12Magnitude] = magnitude(Y[Y_B12va], Y[Y_B12vb]);
+    W[W_B12Angle] = angle(Y[Y_B12va], Y[Y_B12vb]);
+    W[W_B13Angle] = angle(Y[Y_B13va], Y[Y_B13vb]);
+    W[W_B21Magnitude] = Y[Y_Vgen1];
+    W[W_B21Angle] = angle(Y[Y_B21va], Y[Y_B21vb]);
+    W[W_B22Magnitude] = magnitude(Y[Y_B22va], Y[Y_B22vb]);
+    W[W_B22Angle] = angle(Y[Y_B22va], Y[Y_B22vb]);
+    W[W_B23Angle] = angle(Y[Y_B23va], Y[Y_B23vb]);
+    W[W_B24Angle] = angle(Y[Y_B24va], Y[Y_B24vb]);
+    W[W_B31Magnitude] = Y[Y_Vgen2];
+    W[W_B31Angle] = angle(Y[Y_B31va], Y[Y_B31vb]);
+    W[W_B32Magnitude] = magnitude(Y[Y_B32va], Y[Y_B32vb]);
+    W[W_B32Angle] = angle(Y[Y_B32va], Y[Y_B32vb]);
+    W[W_B33Angle] = angle(Y[Y_B33va], Y[Y_B33vb]);
+    W[W_B34Angle] = angle(Y[Y_B34va], Y[Y_B34vb]);
+    W[W_TotalLoadP] = (Y[Y_Load1Pl] + Y[Y_Load2Pl]) + Y[Y_Load3Pl];
+    W[W_TotalLoadQ] = (Y[Y_Load1Ql] + Y[Y_Load2Ql]) + Y[Y_Load3Ql];
+}
+
+}  // namespace
+
+void evaluateEquations(int* demandLevel, int* levelDone, double* time, double* states,
+                       double* spare5, double* inputs, double* parameters, double* spare8,
+                       double* spare9, double* derivatives, double* outputs, double* auxiliaries,
+                       double* crossings, double* userArea, double* spare15, double* spare16,
+                       int* errorCode)
+{
+    const PlantCall c{states, inputs, parameters, outputs, auxiliaries};
+
+    if (!reevaluateRequest && *errorCode == 0) {
+        if (sectionGate) {
+            SolveOutcome outcome = solveNetworkSystem(c, errorCode);
+            if (outcome != Solved) goto done;
+            levelOneOutputs(c);
+        }
+
+        sectionGate = levelGate(2, demandLevel, levelDone);
+        if (sectionGate) {
+            *levelDone = 2;
+            loadDerivative(c, kLoad1, T_Load1PowAs, T_Load1PowAt, T_Load1XpTp, "Load1.V",
+                           "Load1.as", "Load1.at", "Load1.xp", derivatives);
+            loadDerivative(c, kLoad3, T_Load3PowAs, T_Load3PowAt, T_Load3XpTp, "Load3.V",
+                           "Load3.as", "Load3.at", "Load3.xp", derivatives);
+            loadDerivative(c, kLoad2, T_Load2PowAs, T_Load2PowAt, T_Load2XpTp, "Load2.V",
+                           "Load2.as", "Load2.at", "Load2.xp", derivatives);
+        }
+
+        sectionGate = levelGate(3, demandLevel, levelDone);
+        if (sectionGate) {
+            *levelDone = 3;
+            levelThree(c);
+        }
+
+        sectionGate = 1;
+        updateModelMemory(time, states, spare5, inputs, parameters, spare8, spare9, derivatives,
+                          outputs, auxiliaries, crossings, userArea, spare15, spare16, 1,
+                          initialCall, eventPhase);
+        tempPoolsReset();
+    }
+
+done:
+    if (runtimeErrorCode != 0) *errorCode = runtimeErrorCode;
+}
+
+}  // namespace plant

@@ -1,0 +1,77 @@
+// The plant block allocates nothing from the heap in its block calls once it
+// is initialised: malloc and friends are interposed here and counted while
+// the loaded library runs a scenario with input steps and tie trips.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+
+#include "host_console.h"
+#include "loaded_block.h"
+#include "plant_slots.h"
+
+extern "C" void* __libc_malloc(std::size_t);
+extern "C" void* __libc_calloc(std::size_t, std::size_t);
+extern "C" void* __libc_realloc(void*, std::size_t);
+
+namespace {
+std::atomic<long> allocations{0};
+bool counting = false;
+}  // namespace
+
+extern "C" void* malloc(std::size_t n)
+{
+    if (counting) ++allocations;
+    return __libc_malloc(n);
+}
+extern "C" void* calloc(std::size_t n, std::size_t m)
+{
+    if (counting) ++allocations;
+    return __libc_calloc(n, m);
+}
+extern "C" void* realloc(void* p, std::size_t n)
+{
+    if (counting) ++allocations;
+    return __libc_realloc(p, n);
+}
+
+namespace {
+
+using namespace plant;
+
+TEST(PlantAllocation, NoneInBlockCallsAfterInitialisation)
+{
+    LoadedBlock b;
+    ASSERT_TRUE(b.load(PLOVIX_PLANT_BLOCK));
+    hostConsoleSetEcho(nullptr);
+    std::vector<double> p(kDefaultParameters, kDefaultParameters + NumParameters);
+    b.start(p);
+    b.inputs[U_ShuntOn1] = b.inputs[U_ShuntOn2] = b.inputs[U_ShuntOn3] = 1.0;
+    b.inputs[U_Efd1] = 1.5578;
+    b.inputs[U_Efd2] = 1.6254;
+    b.major(0.0);
+    ASSERT_EQ(b.record.errorStatus, nullptr);
+
+    counting = true;
+    for (int n = 1; n <= 2000; ++n) {
+        double t = 0.01 * n;
+        if (n == 500) b.inputs[U_LoadStep3] = -5.0;
+        if (n == 1000) b.inputs[U_faulted1] = 1.0;
+        if (n == 1500) b.inputs[U_faulted3] = 2.0;
+        b.inputs[U_Efd1] = 1.5578 + 0.05 * std::sin(0.01 * n);
+        b.major(t);
+        b.record.majorTimeStep = 0;
+        b.call(HostOutputs);
+        b.call(HostDerivatives);
+        b.call(HostZeroCrossings);
+        b.call(HostUpdate);
+        for (double& x : b.states) x += 0.001 * 0.01;
+    }
+    b.call(HostTerminate);
+    counting = false;
+    EXPECT_EQ(b.record.errorStatus, nullptr);
+    EXPECT_EQ(allocations.load(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// Helpers for the plant tests: the block driven in-process through its host
+// methods, with the default parameter vector and given inputs.
+#pragma once
+
+#include <vector>
+
+#include "capture.h"
+#include "host_block.h"
+#include "plant_model.h"
+#include "plant_slots.h"
+
+struct PlantHost {
+    TestHost host;
+
+    // Sizes, defaults (with the changes applied), sample times, conditions.
+    void start(const std::vector<double>& parameters)
+    {
+        host.initializeSizes(plant::NumParameters, plant::NumStates);
+        host.parameters = parameters;
+        host.bind();
+        host.call(HostInitializeSampleTimes);
+        host.call(HostInitializeConditions);
+    }
+    void major(double t)
+    {
+        host.at(t, 1);
+        host.call(HostOutputs);
+    }
+    void minorOutputs(double t)
+    {
+        host.at(t, 0);
+        host.call(HostOutputs);
+    }
+    void derivatives(double t)
+    {
+        host.at(t, 0);
+        host.call(HostDerivatives);
+    }
+    double* outputs() { return host.outputs.data(); }
+    // The auxiliaries in the host's work vector.
+    double* auxiliaries() { return host.realWork.data() + plant::NumStates + plant::NumOutputs; }
+    double* inputs() { return host.inputs.data(); }
+    const char* status() const { return host.record.errorStatus; }
+};
+
+inline std::vector<double> plantDefaults()
+{
+    std::vector<double> p(plant::NumParameters), x(plant::NumStates);
+    plant::fillModelDefaults(x.data(), p.data(), nullptr);
+    return p;
+}
+
+// Inputs of a plain operating point: shunts in, no shedding, taps at 0,
+// the given field voltages, all tie circuits in.
+inline void plainInputs(double* u, double efd1 = 1.5578, double efd2 = 1.6254)
+{
+    for (int k = 0; k < plant::NumInputs; ++k) u[k] = 0.0;
+    u[plant::U_ShuntOn1] = u[plant::U_ShuntOn2] = u[plant::U_ShuntOn3] = 1.0;
+    u[plant::U_Efd1] = efd1;
+    u[plant::U_Efd2] = efd2;
+}
