@@ -1,39 +1,13 @@
 // Counts heap allocations while block calls run: after initialisation a block
-// call allocates nothing. malloc and friends are interposed here; the block
-// library's calls resolve to them.
+// call allocates nothing.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 
+#include "allocation_counter.h"
 #include "demo_model.h"
 #include "host_console.h"
 #include "loaded_block.h"
-
-extern "C" void* __libc_malloc(std::size_t);
-extern "C" void* __libc_calloc(std::size_t, std::size_t);
-extern "C" void* __libc_realloc(void*, std::size_t);
-
-namespace {
-std::atomic<long> allocations{0};
-bool counting = false;
-}  // namespace
-
-extern "C" void* malloc(std::size_t n)
-{
-    if (counting) ++allocations;
-    return __libc_malloc(n);
-}
-extern "C" void* calloc(std::size_t n, std::size_t m)
-{
-    if (counting) ++allocations;
-    return __libc_calloc(n, m);
-}
-extern "C" void* realloc(void* p, std::size_t n)
-{
-    if (counting) ++allocations;
-    return __libc_realloc(p, n);
-}
 
 namespace {
 
@@ -49,7 +23,13 @@ TEST(Allocation, NoneInBlockCallsAfterInitialisation)
     b.start(p);
     b.major(0.0);
 
-    counting = true;
+    // The counter sees an allocation made in this process.
+    allocationCountingStart();
+    void* volatile probe = std::malloc(16);
+    std::free(probe);
+    ASSERT_EQ(allocationCountingStop(), 1);
+
+    allocationCountingStart();
     for (int n = 1; n <= 10000; ++n) {
         double t = 0.001 * n;
         b.major(t);  // includes a restart at t = 5
@@ -60,9 +40,9 @@ TEST(Allocation, NoneInBlockCallsAfterInitialisation)
         b.call(HostUpdate);
     }
     b.call(HostTerminate);
-    counting = false;
+    long allocations = allocationCountingStop();
     EXPECT_EQ(b.record.errorStatus, nullptr);
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(allocations, 0);
 }
 
 }  // namespace

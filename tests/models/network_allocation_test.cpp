@@ -4,36 +4,11 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 
+#include "allocation_counter.h"
 #include "host_console.h"
 #include "loaded_block.h"
-
-extern "C" void* __libc_malloc(std::size_t);
-extern "C" void* __libc_calloc(std::size_t, std::size_t);
-extern "C" void* __libc_realloc(void*, std::size_t);
-
-namespace {
-std::atomic<long> allocations{0};
-bool counting = false;
-}  // namespace
-
-extern "C" void* malloc(std::size_t n)
-{
-    if (counting) ++allocations;
-    return __libc_malloc(n);
-}
-extern "C" void* calloc(std::size_t n, std::size_t m)
-{
-    if (counting) ++allocations;
-    return __libc_calloc(n, m);
-}
-extern "C" void* realloc(void* p, std::size_t n)
-{
-    if (counting) ++allocations;
-    return __libc_realloc(p, n);
-}
 
 namespace {
 
@@ -52,7 +27,7 @@ TEST(WholeAllocation, NoneInBlockCallsAfterInitialisation)
     for (int k = 6; k <= 8; ++k) b.inputs[k] = 1.0;
     b.major(0.0);
 
-    counting = true;
+    allocationCountingStart();
     const double h = 0.05;
     for (int n = 1; n <= 800; ++n) {
         b.record.majorTimeStep = 0;
@@ -65,11 +40,11 @@ TEST(WholeAllocation, NoneInBlockCallsAfterInitialisation)
         b.major(h * n);
         b.call(HostUpdate);
     }
-    counting = false;
+    long allocations = allocationCountingStop();
     EXPECT_EQ(b.record.errorStatus, nullptr);
     EXPECT_EQ(b.outputs[26], 1.0);  // up_limit[2]
     EXPECT_EQ(b.outputs[12], 4.0);  // pos[3]
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(allocations, 0);
     b.call(HostTerminate);
 }
 

@@ -3,38 +3,13 @@
 // the loaded library runs a scenario with input steps and tie trips.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
+#include "allocation_counter.h"
 #include "host_console.h"
 #include "loaded_block.h"
 #include "plant_slots.h"
-
-extern "C" void* __libc_malloc(std::size_t);
-extern "C" void* __libc_calloc(std::size_t, std::size_t);
-extern "C" void* __libc_realloc(void*, std::size_t);
-
-namespace {
-std::atomic<long> allocations{0};
-bool counting = false;
-}  // namespace
-
-extern "C" void* malloc(std::size_t n)
-{
-    if (counting) ++allocations;
-    return __libc_malloc(n);
-}
-extern "C" void* calloc(std::size_t n, std::size_t m)
-{
-    if (counting) ++allocations;
-    return __libc_calloc(n, m);
-}
-extern "C" void* realloc(void* p, std::size_t n)
-{
-    if (counting) ++allocations;
-    return __libc_realloc(p, n);
-}
 
 namespace {
 
@@ -53,7 +28,7 @@ TEST(PlantAllocation, NoneInBlockCallsAfterInitialisation)
     b.major(0.0);
     ASSERT_EQ(b.record.errorStatus, nullptr);
 
-    counting = true;
+    allocationCountingStart();
     for (int n = 1; n <= 2000; ++n) {
         double t = 0.01 * n;
         if (n == 500) b.inputs[U_LoadStep3] = -5.0;
@@ -69,9 +44,9 @@ TEST(PlantAllocation, NoneInBlockCallsAfterInitialisation)
         for (double& x : b.states) x += 0.001 * 0.01;
     }
     b.call(HostTerminate);
-    counting = false;
+    long allocations = allocationCountingStop();
     EXPECT_EQ(b.record.errorStatus, nullptr);
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(allocations, 0);
 }
 
 }  // namespace

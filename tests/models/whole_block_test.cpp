@@ -5,39 +5,14 @@
 
 #include <dlfcn.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "host_console.h"
 #include "loaded_block.h"
 #include "whole_slots.h"
-
-extern "C" void* __libc_malloc(std::size_t);
-extern "C" void* __libc_calloc(std::size_t, std::size_t);
-extern "C" void* __libc_realloc(void*, std::size_t);
-
-namespace {
-std::atomic<long> allocations{0};
-bool counting = false;
-}  // namespace
-
-extern "C" void* malloc(std::size_t n)
-{
-    if (counting) ++allocations;
-    return __libc_malloc(n);
-}
-extern "C" void* calloc(std::size_t n, std::size_t m)
-{
-    if (counting) ++allocations;
-    return __libc_calloc(n, m);
-}
-extern "C" void* realloc(void* p, std::size_t n)
-{
-    if (counting) ++allocations;
-    return __libc_realloc(p, n);
-}
 
 namespace {
 
@@ -81,7 +56,7 @@ TEST(WholeBlock, NoAllocationInBlockCallsAfterInitialisation)
     }
     b.major(0.0);
 
-    counting = true;
+    allocationCountingStart();
     for (int n = 1; n <= 2000; ++n) {
         double t = 0.05 * n;
         b.major(t);
@@ -91,9 +66,9 @@ TEST(WholeBlock, NoAllocationInBlockCallsAfterInitialisation)
         b.call(HostZeroCrossings);
     }
     b.call(HostTerminate);
-    counting = false;
+    long allocations = allocationCountingStop();
     EXPECT_EQ(b.record.errorStatus, nullptr);
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(allocations, 0);
 }
 
 }  // namespace

@@ -11,37 +11,12 @@
 #include <vector>
 
 #include "block_types.h"
+#include "allocation_counter.h"
 #include "capture.h"
 #include "network_fixture.h"
 #include "nl_hybrid_core.h"
 #include "nonlinear_solver.h"
 
-#if !defined(__SANITIZE_ADDRESS__)
-// Allocation counter: malloc interposed in this test executable.
-extern "C" void* __libc_malloc(std::size_t);
-extern "C" void* __libc_calloc(std::size_t, std::size_t);
-extern "C" void* __libc_realloc(void*, std::size_t);
-namespace {
-int countingAllocations = 0;
-long allocationCount = 0;
-}  // namespace
-extern "C" void* malloc(std::size_t size)
-{
-    if (countingAllocations) ++allocationCount;
-    return __libc_malloc(size);
-}
-extern "C" void* calloc(std::size_t count, std::size_t size)
-{
-    if (countingAllocations) ++allocationCount;
-    return __libc_calloc(count, size);
-}
-extern "C" void* realloc(void* p, std::size_t size)
-{
-    if (countingAllocations) ++allocationCount;
-    return __libc_realloc(p, size);
-}
-#define PLOVIX_COUNT_ALLOCATIONS 1
-#endif
 
 namespace {
 
@@ -234,27 +209,26 @@ TEST(NlNetwork, NoHeapAllocationInASolve)
     networkFarStart(start);
     ConsoleCapture console;
     // Probe: the counter sees an allocation.
-    countingAllocations = 1;
-    void* probe = std::malloc(16);
-    countingAllocations = 0;
+    allocationCountingStart();
+    void* volatile probe = std::malloc(16);  // volatile: the call is not optimised away
+    long probed = allocationCountingStop();
     std::free(probe);
-    ASSERT_EQ(allocationCount, 1);
-    allocationCount = 0;
+    ASSERT_EQ(probed, 1);
 
     m = NetworkModel{};
-    countingAllocations = 1;
+    allocationCountingStart();
     solveNetwork(m, start, LogSolverSummary | LogSolverIterates, 0.0);  // with every report
-    countingAllocations = 0;
+    long allocations = allocationCountingStop();
     EXPECT_EQ(m.info, 1);
-    EXPECT_EQ(allocationCount, 0);
+    EXPECT_EQ(allocations, 0);
 
     m = NetworkModel{};
     m.fail = failAfterStart;
-    countingAllocations = 1;
+    allocationCountingStart();
     solveNetwork(m, start, 0, 0.0);
-    countingAllocations = 0;
+    allocations = allocationCountingStop();
     EXPECT_EQ(m.errorCode, 1);
-    EXPECT_EQ(allocationCount, 0);
+    EXPECT_EQ(allocations, 0);
     EXPECT_NE(console.take().find("NOT FOUND"), std::string::npos);
 }
 #endif
