@@ -1,7 +1,6 @@
 // The controller block allocates nothing from the heap in its block calls
-// once it is initialised: malloc and friends are
-// interposed and counted while the loaded library runs tap-changer cycles and
-// limiter switches.
+// once it is initialised: malloc and friends are interposed and counted while
+// the loaded library runs tap-changer cycles and limiter switches.
 #include <gtest/gtest.h>
 
 #include "allocation_counter.h"
