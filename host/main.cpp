@@ -58,6 +58,8 @@ int runWiredPair(const Options& o, std::FILE* trace)
     std::string error;
     BlockInstance plant, controller;
     plant.trace = controller.trace = trace;
+    plant.label = "plant";
+    controller.label = "controller";
     if (!loadBlockLibrary(plant, o.library, error) || !initializeBlock(plant, error) ||
         !readDefaults(plant, error))
         return usageError(error);

@@ -123,6 +123,40 @@ TEST(WiredPair, LoadStepDrivesTheLimiterAndItReleases)
     EXPECT_EQ(r.at(r.rows.size() - 1, y(YUpLimit + 0)), 0.0);
 }
 
+// The host's order of calls: in minor steps the controller's outputs come
+// first and the plant's follow at the same time and states; at a major step
+// the controller's outputs before the event, then plant and controller event
+// calls.
+TEST(WiredPair, CallOrder)
+{
+    SimRun run = runSim(pairArgs({"--stop-time=40", "--output-interval=1", "--input=6=1",
+                                  "--input=7=1", "--input=8=1"}));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> lines;
+    for (const std::string& l : splitLines(run.trace))
+        if (l.find(" call ") != std::string::npos) lines.push_back(l);
+    auto timeOf = [](const std::string& l) { return l.substr(l.find(" t=")); };
+    int minor = 0, major = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        if (l.rfind("[plant] call Outputs", 0) == 0 && l.find("major=0") != std::string::npos) {
+            ++minor;
+            ASSERT_EQ(lines[i - 1].rfind("[controller] call Outputs", 0), 0u) << l;
+            ASSERT_EQ(timeOf(lines[i - 1]), timeOf(l));
+        }
+        if (l.rfind("[plant] call Outputs", 0) == 0 && l.find("major=1") != std::string::npos) {
+            ++major;
+            ASSERT_LT(i + 2, lines.size());
+            EXPECT_EQ(lines[i + 1].rfind("[plant] call Update", 0), 0u) << lines[i + 1];
+            EXPECT_EQ(lines[i + 2].rfind("[controller] call Outputs", 0), 0u) << lines[i + 2];
+            EXPECT_NE(lines[i + 2].find("major=1"), std::string::npos) << lines[i + 2];
+        }
+    }
+    EXPECT_GT(minor, 100);
+    EXPECT_GT(major, 10);
+    EXPECT_EQ(lines[0].rfind("[plant] call InitializeSizes", 0), 0u) << lines[0];
+}
+
 TEST(WiredPair, RejectsBlocksWithoutThePortsAndParametersOutOfRange)
 {
     SimRun swapped = runSim({"--controller=" + std::string(PLOVIX_STANDIN_PLANT_BLOCK),
