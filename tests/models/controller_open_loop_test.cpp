@@ -202,6 +202,24 @@ TEST(ControllerTapChanger, LogsTheRelationsAndVariablesOfAMove)
     EXPECT_LT(variables.find("TapCon.pos[1]"), variables.find("TapCon.timer[1]"));
 }
 
+TEST(ControllerTapChanger, StartOutOfTheBandSetsTheTimerInTheInitialCall)
+{
+    double u[NumInputs];
+    quietInputs(u);
+    u[U::Vload(2)] = 1.05;
+    ControllerRun run;
+    run.start(5.0, u);
+    // The first pass decides the dead band; a later pass of the same initial
+    // call raises wait and fires the timer clause at the start time.
+    EXPECT_EQ(run.y(Y::wait(2)), 1.0);
+    EXPECT_EQ(run.y(Y::timer(2)), 5.0);
+    EXPECT_EQ(run.y(Y::idle(2)), 0.0);
+    const std::vector<Move> moves = tapMoves(run, 2, 40.0);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_NEAR(moves[0].time, 36.0, 1e-6);
+    EXPECT_EQ(moves[0].pos, 2.0);
+}
+
 TEST(ControllerTapChanger, ActionPhaseLastsMechDelay)
 {
     double u[NumInputs];
