@@ -52,6 +52,27 @@ std::FILE* openResults(const std::string& path, std::string& error)
     return f;
 }
 
+// Integrates the system with the chosen solver, writes the results and
+// ends the blocks; reports a failed run.
+int simulate(SimulatedSystem& system, const Options& o, std::FILE* results)
+{
+    ResultsWriter out;
+    out.stream = results;
+    InputSchedule schedule = makeInputSchedule(system.numInputs(), o);
+    writeHeader(out, system);
+    RunFailure failure;
+    bool ok = o.solver == SolverKind::Cvode ? runVariableStep(system, o, schedule, out, failure)
+                                            : runFixedStep(system, o, schedule, out, failure);
+    system.terminate();
+    std::fclose(out.stream);
+    if (!ok) {
+        std::fprintf(stderr, "plovix-sim: simulation failed at t = %.16g: %s\n", failure.time,
+                     failure.message.c_str());
+        return kExitFailed;
+    }
+    return 0;
+}
+
 // The plant in o.library and the controller in o.controllerLibrary, wired.
 int runWiredPair(const Options& o, std::FILE* trace)
 {
@@ -79,24 +100,10 @@ int runWiredPair(const Options& o, std::FILE* trace)
     bindParameters(plant);
     bindParameters(controller);
 
-    ResultsWriter out;
-    out.stream = openResults(o.outputFile, error);
-    if (!out.stream) return usageError(error);
-
+    std::FILE* results = openResults(o.outputFile, error);
+    if (!results) return usageError(error);
     WiredPairSystem system(plant, controller);
-    InputSchedule schedule = makeInputSchedule(system.numInputs(), o);
-    writeHeader(out, system);
-    RunFailure failure;
-    bool ok = o.solver == SolverKind::Cvode ? runVariableStep(system, o, schedule, out, failure)
-                                            : runFixedStep(system, o, schedule, out, failure);
-    system.terminate();
-    std::fclose(out.stream);
-    if (!ok) {
-        std::fprintf(stderr, "plovix-sim: simulation failed at t = %.16g: %s\n", failure.time,
-                     failure.message.c_str());
-        return kExitFailed;
-    }
-    return 0;
+    return simulate(system, o, results);
 }
 
 }  // namespace
@@ -143,28 +150,14 @@ int main(int argc, char** argv)
             return usageError(outOfRange("input", s.index, block.inputs.size()));
     bindParameters(block);
 
-    ResultsWriter out;
-    out.stream = openResults(o.outputFile, error);
-    if (!out.stream) {
+    std::FILE* results = openResults(o.outputFile, error);
+    if (!results) {
         if (trace && trace != stderr) std::fclose(trace);
         return usageError(error);
     }
-
     SingleBlockSystem system(block);
-    InputSchedule schedule = makeInputSchedule(system.numInputs(), o);
-    writeHeader(out, system);
-    RunFailure failure;
-    bool ok = o.solver == SolverKind::Cvode ? runVariableStep(system, o, schedule, out, failure)
-                                            : runFixedStep(system, o, schedule, out, failure);
-    system.terminate();
-
-    std::fclose(out.stream);
+    int status = simulate(system, o, results);
     if (trace && trace != stderr) std::fclose(trace);
     else if (trace) std::fflush(trace);
-    if (!ok) {
-        std::fprintf(stderr, "plovix-sim: simulation failed at t = %.16g: %s\n", failure.time,
-                     failure.message.c_str());
-        return kExitFailed;
-    }
-    return 0;
+    return status;
 }

@@ -1,10 +1,18 @@
 // The plant and the controller blocks wired to each other.
 #include "wired_pair.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace {
+
+// Writes a's values, then b's, into out.
+void joinVectors(const std::vector<double>& a, const std::vector<double>& b, double* out)
+{
+    std::copy(a.begin(), a.end(), out);
+    std::copy(b.begin(), b.end(), out + a.size());
+}
 
 // Port layouts of the two blocks.
 namespace plant {
@@ -118,17 +126,13 @@ void WiredPairSystem::setStates(double t, const double* x, int major)
         b->record.time = t;
         b->record.majorTimeStep = major;
     }
-    if (np) std::memcpy(plant_.states.data(), x, sizeof(double) * np);
-    if (!controller_.states.empty())
-        std::memcpy(controller_.states.data(), x + np, sizeof(double) * controller_.states.size());
+    std::copy(x, x + np, plant_.states.begin());
+    std::copy(x + np, x + np + controller_.states.size(), controller_.states.begin());
 }
 
 void WiredPairSystem::copyStates(double* x) const
 {
-    const std::size_t np = plant_.states.size();
-    if (np) std::memcpy(x, plant_.states.data(), sizeof(double) * np);
-    if (!controller_.states.empty())
-        std::memcpy(x + np, controller_.states.data(), sizeof(double) * controller_.states.size());
+    joinVectors(plant_.states, controller_.states, x);
 }
 
 void WiredPairSystem::wirePlantInputs(const double* efd, const double* taps)
@@ -248,11 +252,7 @@ bool WiredPairSystem::majorDerivatives(double* dx)
     for (BlockInstance* b : {&plant_, &controller_}) b->record.majorTimeStep = 1;
     if (!call(controller_, HostDerivatives, reset) || !call(plant_, HostDerivatives, reset))
         return false;
-    const std::size_t np = plant_.derivatives.size();
-    if (np) std::memcpy(dx, plant_.derivatives.data(), sizeof(double) * np);
-    if (!controller_.derivatives.empty())
-        std::memcpy(dx + np, controller_.derivatives.data(),
-                    sizeof(double) * controller_.derivatives.size());
+    joinVectors(plant_.derivatives, controller_.derivatives, dx);
     return true;
 }
 
@@ -273,11 +273,7 @@ bool WiredPairSystem::minorDerivatives(double t, const double* x, double* dx)
     if (!minorOutputs(t, x)) return false;
     if (!call(controller_, HostDerivatives, reset) || !call(plant_, HostDerivatives, reset))
         return false;
-    const std::size_t np = plant_.derivatives.size();
-    if (np) std::memcpy(dx, plant_.derivatives.data(), sizeof(double) * np);
-    if (!controller_.derivatives.empty())
-        std::memcpy(dx + np, controller_.derivatives.data(),
-                    sizeof(double) * controller_.derivatives.size());
+    joinVectors(plant_.derivatives, controller_.derivatives, dx);
     return true;
 }
 
@@ -287,11 +283,7 @@ bool WiredPairSystem::minorCrossings(double t, const double* x, double* z)
     if (!minorOutputs(t, x)) return false;
     if (!call(plant_, HostZeroCrossings, reset) || !call(controller_, HostZeroCrossings, reset))
         return false;
-    const std::size_t np = plant_.zeroCrossings.size();
-    if (np) std::memcpy(z, plant_.zeroCrossings.data(), sizeof(double) * np);
-    if (!controller_.zeroCrossings.empty())
-        std::memcpy(z + np, controller_.zeroCrossings.data(),
-                    sizeof(double) * controller_.zeroCrossings.size());
+    joinVectors(plant_.zeroCrossings, controller_.zeroCrossings, z);
     return true;
 }
 
