@@ -64,10 +64,19 @@ int simulate(SimulatedSystem& system, const Options& o, std::FILE* results)
     bool ok = o.solver == SolverKind::Cvode ? runVariableStep(system, o, schedule, out, failure)
                                             : runFixedStep(system, o, schedule, out, failure);
     system.terminate();
-    std::fclose(out.stream);
+    // A results stream that failed (a full disk, a closed pipe) fails the run.
+    errno = 0;
+    bool written = !std::ferror(out.stream);
+    if (std::fclose(out.stream) != 0) written = false;
+    const int writeError = errno;
     if (!ok) {
         std::fprintf(stderr, "plovix-sim: simulation failed at t = %.16g: %s\n", failure.time,
                      failure.message.c_str());
+        return kExitFailed;
+    }
+    if (!written) {
+        std::fprintf(stderr, "plovix-sim: cannot write the results: %s\n",
+                     writeError ? std::strerror(writeError) : "write error");
         return kExitFailed;
     }
     return 0;
@@ -106,6 +115,27 @@ int runWiredPair(const Options& o, std::FILE* trace)
     return simulate(system, o, results);
 }
 
+// Closes the --log-calls file; a trace that could not be written fails a
+// run that succeeded otherwise.
+int finishTrace(std::FILE* trace, int status)
+{
+    if (!trace) return status;
+    if (trace == stderr) {
+        std::fflush(trace);
+        return status;
+    }
+    errno = 0;
+    bool written = !std::ferror(trace);
+    if (std::fclose(trace) != 0) written = false;
+    const int writeError = errno;
+    if (!written && status == 0) {
+        std::fprintf(stderr, "plovix-sim: cannot write the call trace: %s\n",
+                     writeError ? std::strerror(writeError) : "write error");
+        return kExitFailed;
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -127,10 +157,7 @@ int main(int argc, char** argv)
         }
     }
     if (!o.controllerLibrary.empty()) {
-        int status = runWiredPair(o, trace);
-        if (trace && trace != stderr) std::fclose(trace);
-        else if (trace) std::fflush(trace);
-        return status;
+        return finishTrace(trace, runWiredPair(o, trace));
     }
     BlockInstance block;
     block.trace = trace;
@@ -156,8 +183,5 @@ int main(int argc, char** argv)
         return usageError(error);
     }
     SingleBlockSystem system(block);
-    int status = simulate(system, o, results);
-    if (trace && trace != stderr) std::fclose(trace);
-    else if (trace) std::fflush(trace);
-    return status;
+    return finishTrace(trace, simulate(system, o, results));
 }

@@ -239,7 +239,12 @@ bool runVariableStep(SimulatedSystem& system, const Options& o, const InputSched
         if (CVodeSetStopTime(mem, tStop) != CV_SUCCESS) return fromSolver("stop time", t);
 
         double tReturned = t;
-        int flag = CVode(mem, tStop, cv.y, &tReturned, CV_ONE_STEP);
+        // On its first step CVODE checks the stop time through the product
+        // of two distances from t; near t = 0 that product underflows and
+        // the check fails. Such a stop is too close to step to as well.
+        const double gap = tStop - t;
+        int flag = fresh && !(gap * gap > 0) ? CV_TOO_CLOSE
+                                             : CVode(mem, tStop, cv.y, &tReturned, CV_ONE_STEP);
         bool jumped = false;
         if (flag == CV_TOO_CLOSE) {
             // The stop lies closer than CVODE can step: reach it unchanged.
@@ -305,9 +310,15 @@ bool runVariableStep(SimulatedSystem& system, const Options& o, const InputSched
         // Output times passed in this step, from CVODE's interpolant.
         while (nextRow <= grid.count && gridTime(grid, nextRow) < t) {
             double tg = gridTime(grid, nextRow);
-            if (CVodeGetDky(mem, tg, 0, cv.interpolated) != CV_SUCCESS)
-                return fromSolver("interpolation", tg);
-            if (!system.minorOutputs(tg, N_VGetArrayPointer(cv.interpolated))) return fromBlock(tg);
+            // A stop reached without a step keeps the states; CVODE has no
+            // interpolant then.
+            const double* xg = x.data();
+            if (!jumped) {
+                if (CVodeGetDky(mem, tg, 0, cv.interpolated) != CV_SUCCESS)
+                    return fromSolver("interpolation", tg);
+                xg = N_VGetArrayPointer(cv.interpolated);
+            }
+            if (!system.minorOutputs(tg, xg)) return fromBlock(tg);
             writeRow(out, tg, system);
             ++nextRow;
         }

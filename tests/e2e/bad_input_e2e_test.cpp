@@ -1,0 +1,105 @@
+// plovix-sim on the demo block with inputs at the edges of what a run can
+// take: stop times a hair away from the start, and results that cannot be
+// written. Each run either gives finite results or fails with a message and
+// a non-zero exit code.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "demo_model.h"
+#include "sim_runner.h"
+
+namespace {
+
+std::string par(int index, double value)
+{
+    return "--parameter=" + std::to_string(index) + "=" + formatTime(value);
+}
+
+void expectFinite(const Results& r)
+{
+    for (std::size_t i = 0; i < r.rows.size(); ++i)
+        for (std::size_t c = 0; c < r.rows[i].size(); ++c)
+            EXPECT_TRUE(std::isfinite(r.rows[i][c])) << "row " << i << " column " << r.header[c];
+}
+
+struct ShortSpanCase {
+    const char* name;
+    std::vector<std::string> options;
+    double stop;
+};
+
+// Spans too short for CVODE to step across: near t = 0 (where CVODE's own
+// check of the stop time underflows) and a few rounding units at t = 1,
+// with output times inside them. The state cannot change measurably there.
+TEST(ShortSpans, ReachTheStopWithTheStatesKeptAndFiniteRows)
+{
+    const ShortSpanCase cases[] = {
+        {"near zero", {"--stop-time=1e-300", "--output-interval=1e-301"}, 1e-300},
+        {"input step near zero",
+         {"--stop-time=1e-300", "--output-interval=1e-301", "--input-step=0=1@5e-301"},
+         1e-300},
+        {"rounding units at one",
+         {"--start-time=1", "--stop-time=1.0000000000000004", "--output-interval=1e-16"},
+         1.0000000000000004},
+    };
+    for (const ShortSpanCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.options;
+        args.push_back(PLOVIX_DEMO_BLOCK);
+        SimRun run = runSim(args, true, std::to_string(&c - cases));
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        Results r = parseResults(run.csv);
+        ASSERT_GE(r.rows.size(), 2u);
+        expectFinite(r);
+        EXPECT_EQ(r.text.back()[0], formatTime(c.stop));
+        for (std::size_t i = 0; i < r.rows.size(); ++i)
+            EXPECT_NEAR(r.at(i, "x[0]"), 0.5, 1e-12) << "row " << i;
+    }
+}
+
+// A time event a hair after t = 0 is still an event at its instant.
+TEST(ShortSpans, ATimeEventJustAfterZeroLandsOnItsInstant)
+{
+    SimRun run = runSim({"--stop-time=1", par(demo::ParEventTime, 1e-300), PLOVIX_DEMO_BLOCK});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    Results r = parseResults(run.csv);
+    expectFinite(r);
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < r.rows.size(); ++i)
+        if (r.rows[i][0] == 1e-300) at.push_back(i);
+    ASSERT_EQ(at.size(), 2u) << run.csv.substr(0, 400);
+    const std::string passed = "y[" + std::to_string(demo::OutEventPassed) + "]";
+    EXPECT_EQ(r.at(at[0], passed), 0.0);
+    EXPECT_EQ(r.at(at[1], passed), 1.0);
+}
+
+// Results or a call trace that cannot be written (a full device) fail the
+// run: its exit code is not that of a success.
+TEST(UnwritableOutput, FailsTheRunWithOneLine)
+{
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    struct Case {
+        const char* option;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--output-file=/dev/full", "plovix-sim: cannot write the results: "},
+        {"--log-calls=/dev/full", "plovix-sim: cannot write the call trace: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        SimRun run = runSim({c.option, "--stop-time=1", PLOVIX_DEMO_BLOCK}, false);
+        EXPECT_FALSE(run.signalled);
+        EXPECT_EQ(run.exitCode, 1);
+        std::vector<std::string> err = splitLines(run.err);
+        ASSERT_EQ(err.size(), 1u) << run.err;
+        EXPECT_EQ(err[0].rfind(c.message, 0), 0u) << err[0];
+    }
+}
+
+}  // namespace
