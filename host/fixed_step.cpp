@@ -82,6 +82,14 @@ bool runFixedStep(SimulatedSystem& system, const Options& o, const InputSchedule
             for (std::size_t i = 0; i < n; ++i)
                 x[i] += step / 6.0 * (dx[i] + 2.0 * k2[i] + 2.0 * k3[i] + k4[i]);
         }
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!std::isfinite(x[i])) {
+                failure = {"a state is no longer finite: the step size is too large for the "
+                           "block, or the block diverges",
+                           tNext};
+                return false;
+            }
+        }
         t = tNext;
         long index = -1;
         if (t == tGrid) index = next++;

@@ -78,6 +78,27 @@ TEST(ShortSpans, ATimeEventJustAfterZeroLandsOnItsInstant)
     EXPECT_EQ(r.at(at[1], passed), 1.0);
 }
 
+// A fixed-step run whose state overflows fails at the step that overflowed
+// instead of writing infinite rows and reporting success.
+TEST(FixedStepOverflow, FailsWithAMessageAndOnlyFiniteRows)
+{
+    for (const char* solver : {"--solver=euler", "--solver=rk4"}) {
+        SCOPED_TRACE(solver);
+        SimRun run = runSim({solver, "--step-size=0.5", "--stop-time=10", par(demo::ParRate, 1e308),
+                             PLOVIX_DEMO_BLOCK},
+                            true, solver + 9);
+        EXPECT_EQ(run.exitCode, 1);
+        std::vector<std::string> err = splitLines(run.err);
+        ASSERT_EQ(err.size(), 1u) << run.err;
+        EXPECT_NE(err[0].find("a state is no longer finite"), std::string::npos) << err[0];
+        Results r = parseResults(run.csv);
+        ASSERT_GE(r.rows.size(), 1u);
+        expectFinite(r);
+        EXPECT_LT(r.rows.back()[0], 10.0);
+        EXPECT_EQ(splitLines(run.trace).back().rfind("call Terminate ", 0), 0u);
+    }
+}
+
 // Results or a call trace that cannot be written (a full device) fail the
 // run: its exit code is not that of a success.
 TEST(UnwritableOutput, FailsTheRunWithOneLine)
