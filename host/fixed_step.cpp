@@ -38,7 +38,9 @@ bool runFixedStep(SimulatedSystem& system, const Options& o, const InputSchedule
     long every = 1;
     if (o.outputInterval > 0) {
         double ratio = o.outputInterval / h;
-        every = std::lround(ratio);
+        // An interval longer than any run gives rows at the start and stop
+        // only (and keeps lround in its range).
+        every = ratio > static_cast<double>(kMaxFixedSteps) ? kMaxFixedSteps + 1 : std::lround(ratio);
         if (every < 1) every = 1;  // the command line checked the ratio
     }
 

@@ -99,6 +99,23 @@ TEST(FixedStepOverflow, FailsWithAMessageAndOnlyFiniteRows)
     }
 }
 
+// An output interval longer than the run gives the start and stop rows with
+// every fixed-step method, however many steps it spans.
+TEST(FixedStepOutput, AnIntervalLongerThanTheRunGivesStartAndStopRows)
+{
+    for (const char* interval : {"100", "1e19", "1e300"}) {
+        SCOPED_TRACE(interval);
+        SimRun run = runSim({"--solver=euler", "--step-size=0.001", "--stop-time=1",
+                             std::string("--output-interval=") + interval, PLOVIX_DEMO_BLOCK},
+                            true, interval);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        Results r = parseResults(run.csv);
+        ASSERT_EQ(r.rows.size(), 2u);
+        EXPECT_EQ(r.rows[0][0], 0.0);
+        EXPECT_EQ(r.rows[1][0], 1.0);
+    }
+}
+
 // Results or a call trace that cannot be written (a full device) fail the
 // run: its exit code is not that of a success.
 TEST(UnwritableOutput, FailsTheRunWithOneLine)
