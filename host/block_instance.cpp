@@ -24,8 +24,11 @@ const char* methodName(int method)
 
 bool loadBlockLibrary(BlockInstance& block, const std::string& path, std::string& error)
 {
+    // A name without a slash is a file here, not one for dlopen to look up
+    // on the library search path.
+    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
     dlerror();
-    block.library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    block.library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!block.library) {
         const char* reason = dlerror();
         error = "cannot load block library '" + path + "': " + (reason ? reason : "unknown error");

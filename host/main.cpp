@@ -1,4 +1,5 @@
 // plovix-sim: loads a block library and simulates it.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -115,6 +116,35 @@ int runWiredPair(const Options& o, std::FILE* trace)
     return simulate(system, o, results);
 }
 
+// True when both names lead to one existing file.
+bool sameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    return !a.empty() && !b.empty() && stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The files the run writes must not be a block library (writing would cut
+// the library while it is mapped) nor each other.
+bool checkWrittenFiles(const Options& o, std::string& error)
+{
+    const std::string results = o.outputFile == "-" ? std::string() : o.outputFile;
+    for (const std::string* written : {&results, &o.logFile}) {
+        for (const std::string* library : {&o.library, &o.controllerLibrary}) {
+            if (sameFile(*written, *library)) {
+                error = "'" + *written + "' is a block library: it cannot take the results or "
+                        "the call trace";
+                return false;
+            }
+        }
+    }
+    if (!results.empty() && (results == o.logFile || sameFile(results, o.logFile))) {
+        error = "the results and the call trace cannot go to the same file";
+        return false;
+    }
+    return true;
+}
+
 // Closes the --log-calls file; a trace that could not be written fails a
 // run that succeeded otherwise.
 int finishTrace(std::FILE* trace, int status)
@@ -147,6 +177,7 @@ int main(int argc, char** argv)
     case ParseResult::Failed: return usageError(error);
     case ParseResult::Run: break;
     }
+    if (!checkWrittenFiles(o, error)) return usageError(error);
 
     std::FILE* trace = nullptr;
     if (o.logCalls) {

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,61 @@ TEST(FixedStepOutput, AnIntervalLongerThanTheRunGivesStartAndStopRows)
         EXPECT_EQ(r.rows[0][0], 0.0);
         EXPECT_EQ(r.rows[1][0], 1.0);
     }
+}
+
+std::string copyOfDemoBlock(const std::string& suffix)
+{
+    std::string path = scratchPath(suffix);
+    std::ofstream(path, std::ios::binary) << readFile(PLOVIX_DEMO_BLOCK);
+    return path;
+}
+
+// A results or trace file that names the block library is refused before
+// anything is written (writing would cut the mapped library), and so are
+// results and trace in one file.
+TEST(WrittenFiles, ALibraryOrOneFileForBothIsRefused)
+{
+    const std::string library = copyOfDemoBlock(".mexa64");
+    const std::string size = std::to_string(readFile(library).size());
+    const std::string both = scratchPath(".both");
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--output-file=" + library, library}, "is a block library"},
+        {{"--log-calls=" + library, library}, "is a block library"},
+        {{"--output-file=" + library, "--controller=" + library, PLOVIX_DEMO_BLOCK},
+         "is a block library"},
+        {{"--output-file=" + both, "--log-calls=" + both, library},
+         "the results and the call trace cannot go to the same file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        SimRun run = runSim(c.args, false);
+        EXPECT_FALSE(run.signalled);
+        EXPECT_EQ(run.exitCode, 2);
+        std::vector<std::string> err = splitLines(run.err);
+        ASSERT_EQ(err.size(), 1u) << run.err;
+        EXPECT_NE(err[0].find(c.message), std::string::npos) << err[0];
+        EXPECT_EQ(std::to_string(readFile(library).size()), size);
+    }
+}
+
+// A library named without a directory is the file of that name here.
+TEST(WrittenFiles, ABareLibraryNameIsAFileInTheWorkingDirectory)
+{
+    const std::string library = copyOfDemoBlock(".bare.mexa64");
+    const std::string directory = library.substr(0, library.rfind('/'));
+    const std::string name = library.substr(library.rfind('/') + 1);
+    char* previous = getcwd(nullptr, 0);
+    ASSERT_NE(previous, nullptr);
+    ASSERT_EQ(chdir(directory.c_str()), 0);
+    SimRun run = runSim({"--stop-time=1", name}, false);
+    EXPECT_EQ(chdir(previous), 0);
+    std::free(previous);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(parseResults(run.csv).rows.size(), 501u);
 }
 
 // Results or a call trace that cannot be written (a full device) fail the
