@@ -249,6 +249,10 @@ ParseResult parseCommandLine(int argc, const char* const* argv, Options& o, std:
         error = "the stop time must lie after the start time";
         return ParseResult::Failed;
     }
+    if (!std::isfinite(o.stopTime - o.startTime)) {
+        error = "the time from start to stop is too long to compute with";
+        return ParseResult::Failed;
+    }
     if (!stepGiven && o.solver != SolverKind::Cvode) o.stepSize = 0.001;
     if (o.solver != SolverKind::Cvode && o.outputInterval > 0) {
         // Rows come at every m-th fixed step.

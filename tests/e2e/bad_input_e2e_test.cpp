@@ -80,6 +80,17 @@ TEST(ShortSpans, ATimeEventJustAfterZeroLandsOnItsInstant)
     EXPECT_EQ(r.at(at[1], passed), 1.0);
 }
 
+// A span from start to stop that overflows is a bad command line, whatever
+// the output interval.
+TEST(ShortSpans, ASpanThatOverflowsIsRefused)
+{
+    SimRun run = runSim({"--start-time=-1e308", "--stop-time=1e308", "--output-interval=1e308",
+                         PLOVIX_DEMO_BLOCK},
+                        false);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "plovix-sim: the time from start to stop is too long to compute with\n");
+}
+
 // A fixed-step run whose state overflows fails at the step that overflowed
 // instead of writing infinite rows and reporting success.
 TEST(FixedStepOverflow, FailsWithAMessageAndOnlyFiniteRows)
