@@ -38,7 +38,7 @@ struct ShortSpanCase {
 // Spans too short for CVODE to step across: near t = 0 (where CVODE's own
 // check of the stop time underflows) and a few rounding units at t = 1,
 // with output times inside them. The state cannot change measurably there.
-TEST(ShortSpans, ReachTheStopWithTheStatesKeptAndFiniteRows)
+TEST(TimeSpans, ReachTheStopWithTheStatesKeptAndFiniteRows)
 {
     const ShortSpanCase cases[] = {
         {"near zero", {"--stop-time=1e-300", "--output-interval=1e-301"}, 1e-300},
@@ -65,7 +65,7 @@ TEST(ShortSpans, ReachTheStopWithTheStatesKeptAndFiniteRows)
 }
 
 // A time event a hair after t = 0 is still an event at its instant.
-TEST(ShortSpans, ATimeEventJustAfterZeroLandsOnItsInstant)
+TEST(TimeSpans, ATimeEventJustAfterZeroLandsOnItsInstant)
 {
     SimRun run = runSim({"--stop-time=1", par(demo::ParEventTime, 1e-300), PLOVIX_DEMO_BLOCK});
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -82,7 +82,7 @@ TEST(ShortSpans, ATimeEventJustAfterZeroLandsOnItsInstant)
 
 // A span from start to stop that overflows is a bad command line, whatever
 // the output interval.
-TEST(ShortSpans, ASpanThatOverflowsIsRefused)
+TEST(TimeSpans, ASpanThatOverflowsIsRefused)
 {
     SimRun run = runSim({"--start-time=-1e308", "--stop-time=1e308", "--output-interval=1e308",
                          PLOVIX_DEMO_BLOCK},
