@@ -16,18 +16,6 @@ constinit int captureOverflow = 0;
 constinit std::FILE* echoStream = nullptr;
 constinit int echoChosen = 0;
 
-void keep(const char* text, std::size_t length)
-{
-    std::size_t room = kCaptureCapacity - captureLength;
-    if (length > room) {
-        length = room;
-        captureOverflow = 1;
-    }
-    std::memcpy(captureBuffer + captureLength, text, length);
-    captureLength += length;
-    captureBuffer[captureLength] = '\0';
-}
-
 }  // namespace
 
 extern "C" {
@@ -38,25 +26,33 @@ std::size_t mxGetM(const HostMatrix* matrix) { return matrix ? matrix->rows : 0;
 
 int mexPrintf(const char* format, ...)
 {
-    char local[4096];
     va_list args;
     va_start(args, format);
-    int n = std::vsnprintf(local, sizeof local, format, args);
-    va_end(args);
-    if (n < 0) return n;
-    std::size_t length = static_cast<std::size_t>(n);
-    const char* text = local;
-    if (length >= sizeof local) {
-        // Long text: echo and keep only what fits; this path is for printers
-        // whose output exceeds the local buffer, which the block never makes.
-        length = sizeof local - 1;
-    }
+    va_list forCapture;
+    va_copy(forCapture, args);
     std::FILE* echo = echoChosen ? echoStream : stderr;
+    int n;
     if (echo) {
-        std::fwrite(text, 1, length, echo);
+        n = std::vfprintf(echo, format, args);
         std::fflush(echo);
+    } else {
+        n = std::vsnprintf(nullptr, 0, format, args);
     }
-    if (capturing) keep(text, length);
+    if (capturing && n >= 0) {
+        std::size_t room = kCaptureCapacity - captureLength;
+        int stored = std::vsnprintf(captureBuffer + captureLength, room + 1, format, forCapture);
+        if (stored >= 0) {
+            std::size_t kept = static_cast<std::size_t>(stored);
+            if (kept > room) {
+                kept = room;
+                captureOverflow = 1;
+            }
+            captureLength += kept;
+            captureBuffer[captureLength] = '\0';
+        }
+    }
+    va_end(forCapture);
+    va_end(args);
     return n;
 }
 

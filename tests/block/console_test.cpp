@@ -119,6 +119,10 @@ TEST(Console, FormattedServicesAndRequests)
     printModelTextFormatted("%d-%s\n", 7, "x");
     printModelText("%d");
     EXPECT_EQ(console.take(), "7-x\n%d");
+    // A model text longer than any formatting buffer reaches the console whole.
+    std::string longText(10000, 'q');
+    printModelText(longText.c_str());
+    EXPECT_EQ(console.take(), longText);
     EXPECT_EQ(returnZero(), 0);
 }
 

@@ -166,6 +166,65 @@ TEST(NetworkSolve, Tie12OpenFromTheStartSolvesOnceG3IsLimited)
     networktest::expectPhysicalSolution(run, 1e-8);
 }
 
+// Level 2 and level 3 at a solved point with recovering, partly shed loads:
+// the recovery derivatives (shedding does not enter them) and the source's
+// powers and bus records, from the solved slots by their own formulas.
+TEST(NetworkSolve, DerivativesAndLevelThreeQuantitiesAtASolvedPoint)
+{
+    WholeRun run;
+    withLosses(run);
+    const double as[3] = {0.5, 1.2, 0.3}, at[3] = {2.0, 1.7, 2.5}, tp[3] = {60.0, 45.0, 80.0};
+    const double xp0[3] = {0.01, -0.05, 0.08};
+    const int base[3] = {P::Load1_xp0, P::Load2_xp0, P::Load3_xp0};
+    for (int k = 0; k < 3; ++k) {
+        run.p[base[k]] = xp0[k];
+        run.p[base[k] + 1] = as[k];
+        run.p[base[k] + 2] = at[k];
+        run.p[base[k] + 5] = tp[k];
+    }
+    run.u[U::LoadStep(2)] = 2.0;
+    ASSERT_EQ(run.start(), 0);
+
+    const int loadBus[3] = {W::B14va, W::B24va, W::B34va};
+    for (int k = 0; k < 3; ++k) {
+        const double v = networktest::magnitude(networktest::bus(run.w, loadBus[k]));
+        const double p0 = run.p[base[k] + 3];
+        const double expected = p0 * (std::pow(v, as[k]) - std::pow(v, at[k])) - xp0[k] / tp[k];
+        EXPECT_NEAR(run.dx[k], expected, 1e-14) << "load " << k + 1;
+    }
+
+    // The source delivers V conj(I) into L11 and L12.
+    const networktest::Phasor b11 = networktest::bus(run.w, W::B11va);
+    const networktest::Phasor out = {run.w[W::L11ia] + run.w[W::L12ia],
+                                     run.w[W::L11ib] + run.w[W::L12ib]};
+    const networktest::Phasor s = b11 * networktest::conjugate(out);
+    EXPECT_NEAR(run.w[W::Psrc], s.re, 1e-14);
+    EXPECT_NEAR(run.w[W::Qsrc], s.im, 1e-14);
+    EXPECT_EQ(run.w[W::Srcia], -out.re);
+    EXPECT_EQ(run.w[W::Srcib], -out.im);
+    EXPECT_EQ(run.w[W::L11ia_copy], run.w[W::L11ia]);
+    EXPECT_EQ(run.w[W::TotalLoadQ],
+              (run.w[W::Load1Ql] + run.w[W::Load2Ql]) + run.w[W::Load3Ql]);
+
+    struct Record {
+        int va, magnitude, angle;  // magnitude -1: no slot
+    };
+    const Record records[] = {
+        {W::B14va, -1, W::B14_angle},       {W::B12va, W::B12_V, W::B12_angle},
+        {W::B13va, -1, W::B13_angle},       {W::B21va, W::B21_V, W::B21_angle},
+        {W::B22va, W::B22_V, W::B22_angle}, {W::B23va, -1, W::B23_angle},
+        {W::B24va, -1, W::B24_angle},       {W::B31va, W::B31_V, W::B31_angle},
+        {W::B32va, W::B32_V, W::B32_angle}, {W::B33va, -1, W::B33_angle},
+        {W::B34va, -1, W::B34_angle}};
+    for (const Record& r : records) {
+        const networktest::Phasor v = networktest::bus(run.w, r.va);
+        EXPECT_NEAR(run.w[r.angle], std::atan2(v.im, v.re), 1e-15) << r.va;
+        if (r.magnitude >= 0) {
+            EXPECT_NEAR(run.w[r.magnitude], networktest::magnitude(v), 1e-15) << r.va;
+        }
+    }
+}
+
 // Start values from the start-value history.
 TEST(NetworkSolve, StartValuesFromTheHistory)
 {
