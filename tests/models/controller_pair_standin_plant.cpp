@@ -16,10 +16,6 @@ namespace {
 constexpr int NumStates = 3, NumInputs = 14, NumOutputs = 8, NumAuxiliaries = 1,
               NumParameters = 78;
 
-constinit double crossingHistory[4][1] = {};
-constinit int relationResult[1] = {}, relationMark[1] = {};
-constinit double relationOffset[1] = {}, relationEpsilon[1] = {}, relationCrossing[1] = {};
-constinit double historyTime0 = -1e33, historyTime1 = -1e33;
 
 void getSizes(int* s0, int* s1, int* s2, int* s3, int* s4, int* s5, int* s6, int* s7, int* s8)
 {
@@ -69,29 +65,12 @@ PLOVIX_EXPORT void getModelDefaults(double* states, double* parameters, void*)
     for (int k = 0; k < NumStates; ++k) states[k] = 0.0;
 }
 
+// No relations, discrete variables, start-value history or nonlinear systems:
+// those items of the binding stay null.
 constinit const ModelBinding kxModelBinding = {
     .getModelSizes = getSizes,
     .getModelSizesForDriver = getDriverSizes,
     .evaluateModel = evaluate,
     .resetModelMemory = resetMemory,
     .getModelDefaults = getModelDefaults,
-    .relationCapacity = 0,
-    .relationResult = relationResult,
-    .relationMark = relationMark,
-    .relationOffset = relationOffset,
-    .relationEpsilon = relationEpsilon,
-    .relationCrossing = relationCrossing,
-    .currentCrossings = crossingHistory[0],
-    .previousCrossings = crossingHistory[1],
-    .secondPreviousCrossings = crossingHistory[2],
-    .thirdPreviousCrossings = crossingHistory[3],
-    .numDiscrete = 0,
-    .preValues = nullptr,
-    .historyTime0 = &historyTime0,
-    .historyTime1 = &historyTime1,
-    .systemCapacity = 0,
-    .nlResidualCounts = nullptr,
-    .nlJacobianCounts = nullptr,
-    .sampleCapacity = 0,
-    .sampleCounts = nullptr,
 };

@@ -6,14 +6,6 @@
 
 namespace {
 
-constinit int relationResult[1] = {};
-constinit int relationMark[1] = {};
-constinit double relationOffset[1] = {};
-constinit double relationEpsilon[1] = {};
-constinit double relationCrossing[1] = {};
-constinit double history[4][1] = {};
-constinit double historyTime0 = -1e33;
-constinit double historyTime1 = -1e33;
 constinit double initialisations = 0.0;
 
 void sizes(int* numStates, int* numUnknowns, int* numInputs, int* numOutputs,
@@ -53,29 +45,12 @@ PLOVIX_EXPORT void getModelDefaults(double* states, double* parameters, void*)
     parameters[0] = 100.0;
 }
 
+// No relations, discrete variables, start-value history or nonlinear systems:
+// those items of the binding stay null.
 constinit const ModelBinding kxModelBinding = {
     .getModelSizes = sizes,
     .getModelSizesForDriver = probeDriverSizes,
     .evaluateModel = evaluate,
     .resetModelMemory = reset,
     .getModelDefaults = getModelDefaults,
-    .relationCapacity = 0,
-    .relationResult = relationResult,
-    .relationMark = relationMark,
-    .relationOffset = relationOffset,
-    .relationEpsilon = relationEpsilon,
-    .relationCrossing = relationCrossing,
-    .currentCrossings = history[0],
-    .previousCrossings = history[1],
-    .secondPreviousCrossings = history[2],
-    .thirdPreviousCrossings = history[3],
-    .numDiscrete = 0,
-    .preValues = nullptr,
-    .historyTime0 = &historyTime0,
-    .historyTime1 = &historyTime1,
-    .systemCapacity = 0,
-    .nlResidualCounts = nullptr,
-    .nlJacobianCounts = nullptr,
-    .sampleCapacity = 0,
-    .sampleCounts = nullptr,
 };
