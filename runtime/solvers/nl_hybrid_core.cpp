@@ -334,6 +334,7 @@ void nlHybridCore(int* request, int mode, int n, double* x, double* f, double* f
             *nfev = 0;
             *njev = 0;
             *info = 0;
+            s.unscaledEnd = 0;
             for (int j = 0; j < n; ++j) wa1[j] = 0.0;
             bool proper = (mode == 1 || mode == 2) && n > 0 && tolA >= 0.0 && maxfev > 0 &&
                           ml >= 0 && mu >= 0 && factor > 0.0 && ldfjac >= n &&

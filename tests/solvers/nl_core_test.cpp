@@ -622,6 +622,35 @@ TEST(NlCore, OneUnknownWithNonFiniteResidual)
     EXPECT_TRUE(std::isfinite(c.f[0]));
 }
 
+TEST(NlCore, PositiveCodeStartAfterAFailedFirstEvaluation)
+{
+    // The first solve ends at its failed first evaluation; an unlisted
+    // positive code then starts again from x with the saved state loaded.
+    // That solve's end must hand back the unscaled residual again.
+    NlCaller c(2, linear2);
+    c.flags = LogQuiet;
+    c.x = {0.0, 0.0};
+    c.request = nlStartFresh;
+    ASSERT_EQ(c.call(), nlEvalResidual);
+    c.request += nlEvalFailedOffset;
+    ASSERT_EQ(c.call(), nlDone);
+    ASSERT_EQ(c.info, 4);
+    c.request = 6;
+    ASSERT_EQ(c.call(), nlEvalResidual);
+    c.answer();
+    ASSERT_EQ(c.call(), nlEvalResidualJacobian);
+    c.answer();
+    ASSERT_EQ(c.call(), nlEvalTrialPoint);
+    ASSERT_LT(c.rowScale()[0], 1.0);
+    c.iwork[10] = 44;  // the next slow step ends the solve
+    c.f = {3.0, 5.0};  // no better than the start
+    EXPECT_EQ(c.call(), nlDone);
+    EXPECT_EQ(c.info, 4);
+    EXPECT_EQ(c.x, (std::vector<double>{0.0, 0.0}));
+    EXPECT_DOUBLE_EQ(c.f[0], -3.0);
+    EXPECT_DOUBLE_EQ(c.f[1], -5.0);
+}
+
 TEST(NlCore, UnwrittenStateWithAPositiveCodeStartsFresh)
 {
     NlCaller c(2, linear2);
