@@ -120,7 +120,10 @@ const char* arrayCheckIndexItems(std::int32_t items, const std::int32_t* dims,
             break;
         }
         case IndexVector: {
-            if (item.vector.ndims < 1 || item.vector.dims[0] < 0) return disagree;
+            // Its length is its first size; it must hold that many elements.
+            if (item.vector.ndims < 1 || item.vector.dims[0] < 0 ||
+                arrayCount(item.vector) < item.vector.dims[0])
+                return disagree;
             selected = item.vector.dims[0];
             for (std::int64_t v = 0; v < selected; ++v)
                 if (item.vector.data[v] < 1 || item.vector.data[v] > n) return outside;

@@ -203,11 +203,12 @@ bool arrayConstructPut(ArrayRecord<T> r, std::int32_t i, ArrayRecord<T> ai)
 }
 
 // 1 when ai can be joined to first along dimension k (1-based): the same
-// number of dimensions and the same sizes except size k.
+// number of dimensions and the same sizes except size k, which must not be
+// negative (the sum of the k sizes would leave too little room for the others).
 template <class T>
 bool arrayCatAgrees(ArrayRecord<T> first, ArrayRecord<T> ai, std::int32_t k)
 {
-    if (ai.ndims != first.ndims) return false;
+    if (ai.ndims != first.ndims || ai.dims[k - 1] < 0) return false;
     for (std::int32_t i = 0; i < first.ndims; ++i)
         if (i != k - 1 && ai.dims[i] != first.dims[i]) return false;
     return true;

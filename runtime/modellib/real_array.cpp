@@ -118,7 +118,7 @@ RealArray realArrayCat(std::int32_t k, std::int32_t n, ...)
     va_list ap;
     va_start(ap, n);
     RealArray first = va_arg(ap, RealArray);
-    bool agree = k >= 1 && k <= first.ndims;
+    bool agree = k >= 1 && k <= first.ndims && first.dims[k - 1] >= 0;
     std::int64_t total = agree ? first.dims[k - 1] : 0;
     for (std::int32_t i = 1; i < n && agree; ++i) {
         RealArray ai = va_arg(ap, RealArray);

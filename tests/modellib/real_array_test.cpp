@@ -160,6 +160,14 @@ TEST_F(RealArrayTest, SliceSubscriptsOutsideTheArrayAreRejected)
     EXPECT_EQ(trapMessage([&] { realArraySlice(A, IndexAll, IndexVector, far, IndexEnd); }), outside);
     EXPECT_EQ(trapMessage([&] { realArraySlice(A, IndexAll, IndexAll, IndexAll, IndexEnd); }),
               "More subscripts than array dimensions.");
+    // A 2 x 0 index array has the length 2 but no elements: its length is not
+    // read from the stale values that lie where its elements would be.
+    TempPoolState saved = tempPoolMark();
+    indexVector({1, 2});
+    tempPoolRestore(saved);
+    IntegerArray hollow = arrayCreateMatrix<std::int32_t>(2, 0);
+    EXPECT_EQ(trapMessage([&] { realArraySlice(A, IndexVector, hollow, IndexEnd); }),
+              "Array sizes do not agree.");
     RealArray two = realArrayFromScalars(2, 1.0, 2.0);
     EXPECT_EQ(trapMessage([&] { realArrayAssignSlice(two, A, IndexScalar, 4, IndexRange, 1, 2, IndexEnd); }),
               outside);
@@ -258,6 +266,13 @@ TEST_F(RealArrayTest, JoiningRejectsOperandsThatDoNotAgree)
     EXPECT_EQ(trapMessage([&] { realArrayCat(3, 1, o.A); }), disagree);
     EXPECT_EQ(trapMessage([&] { realArrayCat(0, 1, o.A); }), disagree);
     EXPECT_EQ(trapMessage([&] { realArrayConstruct(2, o.A, r24); }), disagree);
+    // A negative size along the joined dimension would shrink the result
+    // below the rows of the other operands.
+    int negative[] = {-1, 4};
+    RealArray shrunk = realArrayCopyDims(2, negative);
+    shrunk.data = o.A.data;
+    EXPECT_EQ(trapMessage([&] { realArrayCat(1, 2, o.A, shrunk); }), disagree);
+    EXPECT_EQ(trapMessage([&] { realArrayCat(1, 2, shrunk, o.A); }), disagree);
     EXPECT_EQ(trapMessage([&] { realArrayTranspose(arr({3}, {1, 2, 3})); }), disagree);
     EXPECT_EQ(trapMessage([&] { realArrayPromote(o.A, 1); }), disagree);
     EXPECT_EQ(trapMessage([&] { realArrayColumnMajorFill(o.A, o.A); }), disagree);
