@@ -298,75 +298,53 @@ inline std::int64_t arrayRangeItemCount(const ArrayIndexItem& item)
 const char* arrayCheckIndexItems(std::int32_t items, const std::int32_t* dims,
                                  const std::int32_t* sourceDims);
 
-template <class T>
-void arrayGatherSlice(const ArrayIndexItem* item, ArrayRecord<T> r, ArrayRecord<T> a,
-                      std::int64_t block, std::int64_t rp, std::int32_t rd, std::int64_t sp,
-                      std::int32_t sd)
+// Walks the positions that the items select in `selected` together with the
+// matching positions of the compact array `compact` (one position per selected
+// index, scalar dimensions dropped) and copies blocks of `block` elements:
+// from selected to compact when gathering a slice, the other way when
+// assigning one. sp/sd and cp/cd are the position and dimension reached in
+// each array.
+template <bool Gather, class T>
+void arrayWalkSlice(const ArrayIndexItem* item, ArrayRecord<T> selected, ArrayRecord<T> compact,
+                    std::int64_t block, std::int64_t sp, std::int32_t sd, std::int64_t cp,
+                    std::int32_t cd)
 {
     switch (item->tag) {
     case IndexAll: {
-        std::int64_t n = a.dims[sd];
+        std::int64_t n = Gather ? selected.dims[sd] : compact.dims[cd];
         for (std::int64_t v = 0; v < n; ++v)
-            arrayGatherSlice(item + 1, r, a, block, rp * n + v, rd + 1, sp * n + v, sd + 1);
+            arrayWalkSlice<Gather>(item + 1, selected, compact, block, sp * n + v, sd + 1,
+                                   cp * n + v, cd + 1);
         break;
     }
     case IndexRange:
     case IndexRangeStep: {
-        std::int64_t m = r.dims[rd];
+        std::int64_t m = compact.dims[cd];
         for (std::int64_t v = 0; v < m; ++v)
-            arrayGatherSlice(item + 1, r, a, block, rp * m + v, rd + 1,
-                             sp * a.dims[sd] + item->a - 1 + v * item->b, sd + 1);
+            arrayWalkSlice<Gather>(item + 1, selected, compact, block,
+                                   sp * selected.dims[sd] + item->a - 1 + v * item->b, sd + 1,
+                                   cp * m + v, cd + 1);
         break;
     }
     case IndexVector: {
-        std::int64_t m = r.dims[rd];
+        std::int64_t m = compact.dims[cd];
         for (std::int64_t v = 0; v < m; ++v)
-            arrayGatherSlice(item + 1, r, a, block, rp * m + v, rd + 1,
-                             sp * a.dims[sd] + item->vector.data[v] - 1, sd + 1);
+            arrayWalkSlice<Gather>(item + 1, selected, compact, block,
+                                   sp * selected.dims[sd] + item->vector.data[v] - 1, sd + 1,
+                                   cp * m + v, cd + 1);
         break;
     }
     case IndexScalar:
-        arrayGatherSlice(item + 1, r, a, block, rp, rd, sp * a.dims[sd] + item->a - 1, sd + 1);
+        arrayWalkSlice<Gather>(item + 1, selected, compact, block,
+                               sp * selected.dims[sd] + item->a - 1, sd + 1, cp, cd);
         break;
     default:  // IndexEnd
-        for (std::int64_t j = 0; j < block; ++j) r.data[rp * block + j] = a.data[sp * block + j];
-        break;
-    }
-}
-
-template <class T>
-void arrayScatterSlice(const ArrayIndexItem* item, ArrayRecord<T> b, ArrayRecord<T> s,
-                       std::int64_t block, std::int64_t bp, std::int32_t bd, std::int64_t sp,
-                       std::int32_t sd)
-{
-    switch (item->tag) {
-    case IndexAll: {
-        std::int64_t n = s.dims[sd];
-        for (std::int64_t v = 0; v < n; ++v)
-            arrayScatterSlice(item + 1, b, s, block, bp * n + v, bd + 1, sp * n + v, sd + 1);
-        break;
-    }
-    case IndexRange:
-    case IndexRangeStep: {
-        std::int64_t m = s.dims[sd];
-        for (std::int64_t v = 0; v < m; ++v)
-            arrayScatterSlice(item + 1, b, s, block, bp * b.dims[bd] + item->a - 1 + v * item->b,
-                              bd + 1, sp * m + v, sd + 1);
-        break;
-    }
-    case IndexVector: {
-        std::int64_t m = s.dims[sd];
-        for (std::int64_t v = 0; v < m; ++v)
-            arrayScatterSlice(item + 1, b, s, block,
-                              bp * b.dims[bd] + item->vector.data[v] - 1, bd + 1, sp * m + v,
-                              sd + 1);
-        break;
-    }
-    case IndexScalar:
-        arrayScatterSlice(item + 1, b, s, block, bp * b.dims[bd] + item->a - 1, bd + 1, sp, sd);
-        break;
-    default:  // IndexEnd
-        for (std::int64_t j = 0; j < block; ++j) b.data[bp * block + j] = s.data[sp * block + j];
+        for (std::int64_t j = 0; j < block; ++j) {
+            if (Gather)
+                compact.data[cp * block + j] = selected.data[sp * block + j];
+            else
+                selected.data[sp * block + j] = compact.data[cp * block + j];
+        }
         break;
     }
 }
@@ -401,7 +379,7 @@ ArrayRecord<T> arraySliceCollected(ArrayRecord<T> a, std::int32_t items)
     for (std::int32_t j = items; j < a.ndims; ++j) r.dims[rd++] = a.dims[j];
     std::int64_t block = arraySizesProduct(a.ndims - items, a.dims + items);
     arrayNewElements(&r);
-    arrayGatherSlice(arrayIndexTable, r, a, block, 0, 0, 0, 0);
+    arrayWalkSlice<true>(arrayIndexTable, a, r, block, 0, 0, 0, 0);
     return r;
 }
 
@@ -418,7 +396,7 @@ void arrayAssignSliceCollected(ArrayRecord<T> source, ArrayRecord<T> b, std::int
         if (source.dims[covered + j] != b.dims[items + j]) arraySizeError();
     if (const char* fault = arrayCheckIndexItems(items, b.dims, source.dims)) errorTrap(fault);
     std::int64_t block = arraySizesProduct(source.ndims - covered, source.dims + covered);
-    arrayScatterSlice(arrayIndexTable, b, source, block, 0, 0, 0, 0);
+    arrayWalkSlice<false>(arrayIndexTable, b, source, block, 0, 0, 0, 0);
 }
 
 // ---- Views, wrappers and column-major copies ---------------------------------
