@@ -8,13 +8,13 @@
 #include <cstring>
 #include <vector>
 
-#include "block_state.h"
-#include "block_types.h"
-#include "event_driver.h"
-#include "model_binding.h"
+#include "core/block_state.h"
+#include "core/block_types.h"
+#include "block/event_driver.h"
+#include "block/model_binding.h"
 #include "network_equations.h"
 #include "network_system.h"
-#include "nonlinear_solver.h"
+#include "solvers/nonlinear_solver.h"
 #include "whole_call.h"
 #include "whole_memory.h"
 #include "whole_slots.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "network_fixture.h"
-#include "nonlinear_solver.h"
+#include "solvers/nonlinear_solver.h"
 
 extern "C" void dgesv_(const int* n, const int* nrhs, double* a, const int* lda, int* ipiv,
                        double* b, const int* ldb, int* info);

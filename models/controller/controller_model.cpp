@@ -7,12 +7,12 @@
 // (and its crossing pair refreshed) only where its expression reaches it.
 #include "controller_model.h"
 
-#include "block_state.h"
-#include "guarded_math.h"
-#include "model_binding.h"
-#include "relations.h"
-#include "table_lifecycle.h"
-#include "temp_pools.h"
+#include "core/block_state.h"
+#include "modellib/guarded_math.h"
+#include "block/model_binding.h"
+#include "block/relations.h"
+#include "tables/table_lifecycle.h"
+#include "modellib/temp_pools.h"
 
 namespace controller {
 

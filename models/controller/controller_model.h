@@ -8,7 +8,7 @@
 // generators m count from 1 as in the model's names.
 #pragma once
 
-#include "model_binding.h"
+#include "block/model_binding.h"
 
 // Writes the 36 default parameters and the two state start values (0.0).
 PLOVIX_EXPORT void getModelDefaults(double* states, double* parameters, void* unused);

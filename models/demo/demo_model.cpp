@@ -1,11 +1,11 @@
 // The demo model.
 #include "demo_model.h"
 
-#include "block_state.h"
-#include "console.h"
-#include "model_binding.h"
-#include "relations.h"
-#include "time_events.h"
+#include "core/block_state.h"
+#include "core/console.h"
+#include "block/model_binding.h"
+#include "block/relations.h"
+#include "block/time_events.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "block_state.h"
-#include "guarded_math.h"
-#include "model_binding.h"
-#include "table_lifecycle.h"
+#include "core/block_state.h"
+#include "modellib/guarded_math.h"
+#include "block/model_binding.h"
+#include "tables/table_lifecycle.h"
 
 namespace plant {
 

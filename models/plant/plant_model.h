@@ -6,8 +6,8 @@
 // evaluations: plain data only, no objects with destructors.
 #pragma once
 
-#include "block_types.h"
-#include "nonlinear_solver.h"
+#include "core/block_types.h"
+#include "solvers/nonlinear_solver.h"
 #include "plant_slots.h"
 
 namespace plant {

@@ -9,14 +9,14 @@
 #include <cmath>
 #include <csetjmp>
 
-#include "array_core.h"
-#include "block_state.h"
-#include "console.h"
-#include "guarded_math.h"
-#include "nonlinear_solver.h"
+#include "modellib/array_core.h"
+#include "core/block_state.h"
+#include "core/console.h"
+#include "modellib/guarded_math.h"
+#include "solvers/nonlinear_solver.h"
 #include "plant_model.h"
-#include "real_array.h"
-#include "temp_pools.h"
+#include "modellib/real_array.h"
+#include "modellib/temp_pools.h"
 
 namespace plant {
 

@@ -1,10 +1,10 @@
 // The fixed-point loop of the exciter limits.
 #include "limiter_system.h"
 
-#include "block_state.h"
-#include "block_types.h"
-#include "console.h"
-#include "guarded_math.h"
+#include "core/block_state.h"
+#include "core/block_types.h"
+#include "core/console.h"
+#include "modellib/guarded_math.h"
 #include "network_system.h"
 #include "whole_memory.h"
 #include "whole_relations.h"

@@ -10,8 +10,8 @@
 
 #include <cmath>
 
-#include "guarded_math.h"
-#include "real_array.h"
+#include "modellib/guarded_math.h"
+#include "modellib/real_array.h"
 #include "whole_slots.h"
 
 namespace whole {

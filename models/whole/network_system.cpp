@@ -7,10 +7,10 @@
 
 #include <csetjmp>
 
-#include "block_state.h"
-#include "block_types.h"
-#include "console.h"
-#include "nonlinear_solver.h"
+#include "core/block_state.h"
+#include "core/block_types.h"
+#include "core/console.h"
+#include "solvers/nonlinear_solver.h"
 #include "whole_memory.h"
 
 namespace whole {

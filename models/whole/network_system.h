@@ -4,7 +4,7 @@
 #pragma once
 
 #include "network_equations.h"
-#include "nonlinear_solver.h"
+#include "solvers/nonlinear_solver.h"
 #include "whole_call.h"
 
 namespace whole {

@@ -5,7 +5,7 @@
 // its crossing pair refreshed) only where its expression reaches it.
 #include "tap_changers.h"
 
-#include "block_state.h"
+#include "core/block_state.h"
 #include "whole_memory.h"
 #include "whole_relations.h"
 

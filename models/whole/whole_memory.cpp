@@ -2,9 +2,9 @@
 // bookkeeping between evaluations.
 #include "whole_memory.h"
 
-#include "block_state.h"
-#include "guarded_math.h"
-#include "table_lifecycle.h"
+#include "core/block_state.h"
+#include "modellib/guarded_math.h"
+#include "tables/table_lifecycle.h"
 #include "whole_model.h"
 
 namespace whole {

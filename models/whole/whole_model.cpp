@@ -7,11 +7,11 @@
 
 #include <cmath>
 
-#include "block_state.h"
-#include "guarded_math.h"
-#include "model_binding.h"
+#include "core/block_state.h"
+#include "modellib/guarded_math.h"
+#include "block/model_binding.h"
 #include "tap_changers.h"
-#include "temp_pools.h"
+#include "modellib/temp_pools.h"
 #include "whole_call.h"
 #include "whole_memory.h"
 

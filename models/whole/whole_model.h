@@ -1,7 +1,7 @@
 // Entries of the whole power-system model and the routines of its frame.
 #pragma once
 
-#include "block_types.h"
+#include "core/block_types.h"
 #include "whole_slots.h"
 
 namespace whole {

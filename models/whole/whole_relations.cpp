@@ -1,8 +1,8 @@
 // Relation sites of the whole model.
 #include "whole_relations.h"
 
-#include "block_state.h"
-#include "relations.h"
+#include "core/block_state.h"
+#include "block/relations.h"
 #include "whole_memory.h"
 
 namespace whole {

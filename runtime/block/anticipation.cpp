@@ -5,7 +5,7 @@
 // steps so that the next step's time falls inside the window.
 #include "anticipation.h"
 
-#include "guarded_math.h"
+#include "modellib/guarded_math.h"
 #include "model_binding.h"
 #include "time_events.h"
 

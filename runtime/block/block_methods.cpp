@@ -3,12 +3,12 @@
 
 #include <cstring>
 
-#include "block_state.h"
-#include "console.h"
+#include "core/block_state.h"
+#include "core/console.h"
 #include "event_driver.h"
 #include "model_binding.h"
-#include "table_lifecycle.h"
-#include "temp_pools.h"
+#include "tables/table_lifecycle.h"
+#include "modellib/temp_pools.h"
 #include "time_events.h"
 
 const char* const kStatusWrongX0 =

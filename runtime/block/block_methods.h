@@ -1,7 +1,7 @@
 // The block's methods, called one at a time by the gateway.
 #pragma once
 
-#include "block_types.h"
+#include "core/block_types.h"
 #include "host_block.h"
 
 void mdlInitializeSizes(HostBlock* block);

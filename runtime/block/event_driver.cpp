@@ -7,12 +7,12 @@
 #include <csetjmp>
 
 #include "anticipation.h"
-#include "block_state.h"
-#include "console.h"
+#include "core/block_state.h"
+#include "core/console.h"
 #include "model_binding.h"
-#include "nonlinear_solver.h"
-#include "table_lifecycle.h"
-#include "temp_pools.h"
+#include "solvers/nonlinear_solver.h"
+#include "tables/table_lifecycle.h"
+#include "modellib/temp_pools.h"
 
 namespace {
 

@@ -2,6 +2,6 @@
 // variables settle.
 #pragma once
 
-#include "block_types.h"
+#include "core/block_types.h"
 
 ModelFunction eventDriver;

@@ -8,7 +8,7 @@
 // null pointers with a count of 0, which is what an omitted field holds.
 #pragma once
 
-#include "block_types.h"
+#include "core/block_types.h"
 
 struct ModelBinding {
     // Entry points.

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "block_state.h"
-#include "block_types.h"
-#include "console.h"
-#include "nonlinear_solver.h"
+#include "core/block_state.h"
+#include "core/block_types.h"
+#include "core/console.h"
+#include "solvers/nonlinear_solver.h"
 
 // libf2c composes the blank-padded texts of the translated-code log lines.
 #include <f2c.h>

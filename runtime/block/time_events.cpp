@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "anticipation.h"
-#include "block_state.h"
-#include "console.h"
+#include "core/block_state.h"
+#include "core/console.h"
 #include "model_binding.h"
 
 constinit double nextTimeEvent = 0.0;

@@ -2,7 +2,7 @@
 #include "array_core.h"
 
 #include "array_generic.h"
-#include "console.h"
+#include "core/console.h"
 
 constinit ArrayIndexItem arrayIndexTable[kArrayIndexTableSize] = {};
 

@@ -18,7 +18,7 @@
 #include <cstdint>
 
 #include "array_core.h"
-#include "console.h"
+#include "core/console.h"
 #include "temp_pools.h"
 
 // ---- Element storage per element type ------------------------------------

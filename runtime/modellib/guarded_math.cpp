@@ -7,8 +7,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "block_state.h"
-#include "console.h"
+#include "core/block_state.h"
+#include "core/console.h"
 #include "host_block.h"
 
 constinit double cpuTimerStart = 0.0;

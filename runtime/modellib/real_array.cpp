@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "array_generic.h"
-#include "console.h"
+#include "core/console.h"
 #include "temp_pools.h"
 
 namespace {

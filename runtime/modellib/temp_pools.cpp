@@ -1,7 +1,7 @@
 // Temporary pools: storage, state and the rewind.
 #include "temp_pools.h"
 
-#include "console.h"
+#include "core/console.h"
 
 double realPool[kRealPoolCapacity];
 std::int32_t integerPool[kIntegerPoolCapacity];

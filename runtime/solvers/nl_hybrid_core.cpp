@@ -11,8 +11,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "block_state.h"
-#include "console.h"
+#include "core/block_state.h"
+#include "core/console.h"
 #include "nonlinear_solver.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "console.h"
-#include "block_types.h"
+#include "core/console.h"
+#include "core/block_types.h"
 #include "nl_hybrid_core.h"
 #include "nonlinear_solver.h"
 

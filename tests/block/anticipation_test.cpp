@@ -3,12 +3,12 @@
 #include <cstring>
 #include <vector>
 
-#include "anticipation.h"
-#include "block_state.h"
+#include "block/anticipation.h"
+#include "core/block_state.h"
 #include "capture.h"
 #include "fake_model.h"
-#include "model_binding.h"
-#include "time_events.h"
+#include "block/model_binding.h"
+#include "block/time_events.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "block_methods.h"
-#include "block_state.h"
+#include "block/block_methods.h"
+#include "core/block_state.h"
 #include "capture.h"
-#include "console.h"
+#include "core/console.h"
 #include "fake_model.h"
-#include "time_events.h"
+#include "block/time_events.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "capture.h"
-#include "console.h"
+#include "core/console.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <csetjmp>
 #include <string>
 
-#include "block_state.h"
+#include "core/block_state.h"
 #include "capture.h"
-#include "console.h"
-#include "event_driver.h"
+#include "core/console.h"
+#include "block/event_driver.h"
 #include "fake_model.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <string>
 
-#include "block_state.h"
-#include "block_types.h"
+#include "core/block_state.h"
+#include "core/block_types.h"
 #include "capture.h"
-#include "nonlinear_solver.h"
-#include "relations.h"
+#include "solvers/nonlinear_solver.h"
+#include "block/relations.h"
 
 namespace {
 

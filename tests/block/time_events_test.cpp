@@ -5,11 +5,11 @@
 #include <cmath>
 #include <string>
 
-#include "anticipation.h"
-#include "block_state.h"
+#include "block/anticipation.h"
+#include "core/block_state.h"
 #include "capture.h"
-#include "model_binding.h"
-#include "time_events.h"
+#include "block/model_binding.h"
+#include "block/time_events.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "array_core.h"
-#include "block_state.h"
+#include "modellib/array_core.h"
+#include "core/block_state.h"
 #include "capture.h"
-#include "real_array.h"
-#include "temp_pools.h"
+#include "modellib/real_array.h"
+#include "modellib/temp_pools.h"
 
 // Runs body with errorJumpBuffer armed; true when errorTrap jumped out of it.
 // The body runs between setjmp and the jump, so it keeps to plain data.

@@ -7,11 +7,11 @@
 #include <limits>
 #include <string>
 
-#include "block_methods.h"
-#include "block_state.h"
+#include "block/block_methods.h"
+#include "core/block_state.h"
 #include "capture.h"
 #include "fake_model.h"
-#include "guarded_math.h"
+#include "modellib/guarded_math.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <limits>
 
-#include "array_generic.h"
+#include "modellib/array_generic.h"
 #include "array_test_support.h"
 
 namespace {

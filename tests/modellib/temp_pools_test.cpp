@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "array_test_support.h"
-#include "block_methods.h"
-#include "console.h"
+#include "block/block_methods.h"
+#include "core/console.h"
 #include "fake_model.h"
 #include "host_block.h"
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "block_state.h"
+#include "core/block_state.h"
 #include "capture.h"
 #include "controller_harness.h"
 #include "controller_model.h"
-#include "model_binding.h"
+#include "block/model_binding.h"
 
 using namespace controller;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "block_state.h"
+#include "core/block_state.h"
 #include "controller_harness.h"
 #include "controller_model.h"
 

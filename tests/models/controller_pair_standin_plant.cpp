@@ -8,8 +8,8 @@
 //   dxp[k]/dt = (Vload[k] - 1) - xp[k] / 60
 // The tap step of 0.0125 per position is less than the controller's dead
 // band, so a tap changer settles.
-#include "block_state.h"
-#include "model_binding.h"
+#include "core/block_state.h"
+#include "block/model_binding.h"
 
 namespace {
 

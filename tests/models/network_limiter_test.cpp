@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "block_state.h"
-#include "block_types.h"
+#include "core/block_state.h"
+#include "core/block_types.h"
 #include "capture.h"
 #include "limiter_system.h"
-#include "model_binding.h"
+#include "block/model_binding.h"
 #include "network_system.h"
 #include "whole_memory.h"
 #include "whole_slots.h"

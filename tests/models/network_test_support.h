@@ -8,11 +8,11 @@
 #include <cmath>
 #include <vector>
 
-#include "block_state.h"
-#include "block_types.h"
-#include "event_driver.h"
-#include "model_binding.h"
-#include "nonlinear_solver.h"
+#include "core/block_state.h"
+#include "core/block_types.h"
+#include "block/event_driver.h"
+#include "block/model_binding.h"
+#include "solvers/nonlinear_solver.h"
 #include "whole_memory.h"
 #include "whole_model.h"
 #include "whole_slots.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "block_state.h"
+#include "core/block_state.h"
 #include "plant_test_support.h"
 
 namespace {

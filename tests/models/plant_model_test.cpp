@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "block_state.h"
-#include "nonlinear_solver.h"
+#include "core/block_state.h"
+#include "solvers/nonlinear_solver.h"
 #include "plant_test_support.h"
 
 namespace {

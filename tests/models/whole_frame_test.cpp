@@ -7,7 +7,7 @@
 #include <string>
 
 #include "level1_standin.h"
-#include "temp_pools.h"
+#include "modellib/temp_pools.h"
 #include "whole_test_support.h"
 
 using namespace whole;

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "block_methods.h"
-#include "block_state.h"
+#include "block/block_methods.h"
+#include "core/block_state.h"
 #include "capture.h"
-#include "event_driver.h"
-#include "model_binding.h"
+#include "block/event_driver.h"
+#include "block/model_binding.h"
 #include "whole_memory.h"
 #include "whole_model.h"
 #include "whole_slots.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "nl_problems.h"
-#include "nonlinear_solver.h"
+#include "solvers/nonlinear_solver.h"
 
 struct NlCaller {
     int n;

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "block_state.h"
-#include "block_types.h"
+#include "core/block_state.h"
+#include "core/block_types.h"
 #include "capture.h"
 #include "nl_caller.h"
-#include "nl_hybrid_core.h"
-#include "nonlinear_solver.h"
+#include "solvers/nl_hybrid_core.h"
+#include "solvers/nonlinear_solver.h"
 
 namespace {
 

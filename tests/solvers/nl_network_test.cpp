@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "block_types.h"
+#include "core/block_types.h"
 #include "allocation_counter.h"
 #include "capture.h"
 #include "network_fixture.h"
-#include "nl_hybrid_core.h"
-#include "nonlinear_solver.h"
+#include "solvers/nl_hybrid_core.h"
+#include "solvers/nonlinear_solver.h"
 
 
 namespace {

@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "nl_hybrid_core.h"
-#include "nonlinear_solver.h"
+#include "solvers/nl_hybrid_core.h"
+#include "solvers/nonlinear_solver.h"
 
 namespace {
 

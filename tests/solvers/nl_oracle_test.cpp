@@ -5,10 +5,10 @@
 #include <cmath>
 #include <vector>
 
-#include "nl_hybrid_core.h"
+#include "solvers/nl_hybrid_core.h"
 #include "nl_problems.h"
-#include "block_types.h"
-#include "nonlinear_solver.h"
+#include "core/block_types.h"
+#include "solvers/nonlinear_solver.h"
 
 namespace {
 

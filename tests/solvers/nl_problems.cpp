@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "nonlinear_solver.h"
+#include "solvers/nonlinear_solver.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "block_types.h"
+#include "core/block_types.h"
 #include "capture.h"
 #include "nl_caller.h"
-#include "nonlinear_solver.h"
+#include "solvers/nonlinear_solver.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "block_methods.h"
+#include "block/block_methods.h"
 #include "host_console.h"
 
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "block_state.h"
-#include "model_binding.h"
+#include "core/block_state.h"
+#include "block/model_binding.h"
 
 FakeModel fakeModel;
 

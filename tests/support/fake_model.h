@@ -6,7 +6,7 @@
 // scripts keep to plain data.
 #pragma once
 
-#include "block_types.h"
+#include "core/block_types.h"
 
 struct FakeArgs {
     int* demandLevel;

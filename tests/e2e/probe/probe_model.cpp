@@ -1,8 +1,8 @@
 // A second, different model for tests that load two block libraries into one
 // process: one state that counts the event calls since the last
 // initialisation, and an output holding the initialisation count.
-#include "block_state.h"
-#include "model_binding.h"
+#include "core/block_state.h"
+#include "block/model_binding.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Scripted stand-in for the level parts of the network and limiter equations.
 #include "level1_standin.h"
 
-#include "block_state.h"
-#include "console.h"
+#include "core/block_state.h"
+#include "core/console.h"
 #include "whole_call.h"
 #include "whole_memory.h"
 

@@ -3,9 +3,9 @@
 // sizes the block declared, then dispatches the method flag.
 #include <cstring>
 
-#include "block_methods.h"
+#include "block/block_methods.h"
 #include "host_block.h"
-#include "model_binding.h"
+#include "block/model_binding.h"
 
 namespace {
 

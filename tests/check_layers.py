@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""Checks that every include of the run-time, the models and the gateway runs
+down the layers, never up or sideways.
+
+From the bottom: runtime/core; runtime/solvers; runtime/modellib (its matrix
+inverse calls the linear solver); runtime/matfile; runtime/tables;
+runtime/block; the models (each model may use models/common, never another
+model); the gateway. The platform stand-in (host_block.h and friends) is the
+host's own interface, below everything. The host, the tests and the
+benchmarks stand apart and are not checked.
+"""
+import os
+import re
+import sys
+
+RANK = {
+    "runtime/core": 0,
+    "runtime/solvers": 1,
+    "runtime/modellib": 2,
+    "runtime/matfile": 3,
+    "runtime/tables": 4,
+    "runtime/block": 5,
+    "models/common": 6,
+    "models": 7,
+    "gateway": 8,
+}
+PLATFORM_HEADERS = {"host_block.h", "host_console.h"}
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+
+def layer_of(folder):
+    if folder.startswith("models/") and folder != "models/common":
+        return "models"
+    return folder
+
+
+def main(root):
+    problems = []
+    checked = 0
+    for top in ("runtime", "models", "gateway"):
+        for dirpath, _, files in os.walk(os.path.join(root, top)):
+            folder = os.path.relpath(dirpath, root)
+            if folder in ("runtime", "models"):
+                continue
+            layer = layer_of(folder)
+            if layer not in RANK:
+                problems.append(f"{folder}: a folder outside the known layers")
+                continue
+            for name in files:
+                if not name.endswith((".h", ".cpp", ".inc")):
+                    continue
+                path = os.path.join(dirpath, name)
+                with open(path, encoding="utf-8") as f:
+                    text = f.read()
+                for inc in INCLUDE.findall(text):
+                    checked += 1
+                    where = f"{folder}/{name}: #include \"{inc}\""
+                    if "/" not in inc:
+                        if inc in PLATFORM_HEADERS or os.path.exists(os.path.join(dirpath, inc)):
+                            continue
+                        problems.append(f"{where}: a header of another folder without its folder")
+                        continue
+                    target = "runtime/" + os.path.dirname(inc)
+                    if inc.startswith("common/"):
+                        target = "models/common"
+                    if target not in RANK:
+                        problems.append(f"{where}: not a run-time or model-support header")
+                    elif not os.path.exists(os.path.join(root, target, os.path.basename(inc))):
+                        problems.append(f"{where}: no such header")
+                    elif target != folder and RANK[target] >= RANK[layer]:
+                        problems.append(f"{where}: runs from {layer} up or sideways to {target}")
+    for p in problems:
+        print(p)
+    print(f"{checked} includes checked, {len(problems)} against the layers")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
