@@ -46,6 +46,13 @@ enum : int {
     RelationPending = 0x4,
 };
 
+// Marks in the times of a model's start-value history (two recorded solutions
+// of its nonlinear system, from which the next start is extrapolated). Both lie
+// far below any simulation time, so a test "time > -1e30" tells a recorded time
+// from a mark.
+inline constexpr double kHistoryEmpty = -1e33;      // no solution recorded in this entry
+inline constexpr double kHistorySuspended = -1e40;  // extrapolation off until the next good solve
+
 // The nine counts a model reports through getModelSizes.
 struct ModelSizes {
     int numStates;
