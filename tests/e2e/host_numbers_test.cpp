@@ -4,6 +4,7 @@
 // included), or be refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -51,7 +52,8 @@ struct FormatCheck {
         char* end = formatValue(written, v);
         const std::ptrdiff_t length = end - written;
         const bool inBounds = length >= 1 && length <= kMaxValueLength &&
-                              std::strspn(written + kMaxValueLength, "#") == 8;
+                              std::all_of(written + kMaxValueLength, written + sizeof written,
+                                          [](char c) { return c == '#'; });
         const std::string got = inBounds ? std::string(written, end) : std::string("<out of bounds>");
         if (got != expected && ++differing <= 10) {
             ADD_FAILURE() << "bits 0x" << std::hex << toBits(v) << ": printf \"" << expected
