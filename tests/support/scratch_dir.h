@@ -23,14 +23,14 @@ public:
     void OnTestEnd(const testing::TestInfo& test) override
     {
         if (test.result()->Failed())
-            std::printf("Files of %s.%s kept in %s\n", test.test_suite_name(), test.name(), dir_.c_str());
+            std::fprintf(stderr, "Files of %s.%s kept in %s\n", test.test_suite_name(), test.name(),
+                         dir_.c_str());
     }
 
     void OnTestProgramEnd(const testing::UnitTest& unit) override
     {
         if (unit.Failed()) {
-            std::printf("Test files kept in %s\n", dir_.c_str());
-            std::fflush(stdout);
+            std::fprintf(stderr, "Test files kept in %s\n", dir_.c_str());
             return;
         }
         std::error_code ignored;
@@ -49,8 +49,9 @@ inline std::string make()
         return testing::TempDir();
     }
     // Shown by ctest only for a failing test, also one that crashed before
-    // the folder could be reported at the end.
-    std::printf("Test files in %s\n", path.c_str());
+    // the folder could be reported at the end. On standard error, so that a
+    // test capturing standard output never sees it.
+    std::fprintf(stderr, "Test files in %s\n", path.c_str());
     testing::UnitTest::GetInstance()->listeners().Append(new Cleanup(path));
     return path + "/";
 }
