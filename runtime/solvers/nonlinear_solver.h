@@ -74,7 +74,10 @@ inline constexpr int nlCallLimit(int type, int n)
 // Sizes the caller must provide: the work array holds nlSolverWorkHead saved
 // values, then seven vectors of n and the packed triangle of the QR factor.
 inline constexpr int nlSolverWorkHead = 20;
-inline constexpr int nlSolverWorkLength(int n) { return nlSolverWorkHead + 7 * n + n * (n + 1) / 2; }
+inline constexpr int nlSolverWorkLength(int n)
+{
+    return nlSolverWorkHead + 7 * n + n * (n + 1) / 2;
+}
 inline constexpr int nlSolverIntStateLength = 19;
 
 // The live entry of the models.
