@@ -134,11 +134,11 @@ void minimumNormAnswer(int n, int rank, const double* f, int ldf, const double* 
     const double alpha = 1.0;
     dtrsm_("L", "U", "N", "N", &rank, &kOne, &alpha, f, &ldf, b, &n, 1, 1, 1, 1);
     if (rank < n) {
-        for (int i = 1; i <= rank; ++i) {
-            int m = n - i + 1;
+        // Reflector i acts on component i and the components beyond the rank.
+        int m = n - rank + 1;
+        for (int i = 1; i <= rank; ++i)
             dlatzm_("L", &m, &kOne, column(f, ldf, rank + 1) + (i - 1), &ldf,
                     &tauTrapezoid[i - 1], &b[i - 1], &b[rank], &n, scratch, 1);
-        }
     }
     const double notDone = 1.0;
     const double done = -1.0;

@@ -10,28 +10,22 @@
 #pragma once
 
 // LinSysFlags.
-enum : int {
-    linSysForceQr = 1,      // skip the LU attempt
-    linSysEquilibrate = 2,  // scale rows and columns before factorising
-};
+inline constexpr int linSysForceQr = 1;      // skip the LU attempt
+inline constexpr int linSysEquilibrate = 2;  // scale rows and columns before factorising
 
 // LinSysState: kept by the caller between calls and set to 0 by the caller
 // whenever A changes. Bits 0-1 say which factors the work arrays hold.
-enum : int {
-    linSysNoFactors = 0,
-    linSysLuValid = 1,      // work: LU factors; iwork: their pivots
-    linSysQrValid = 2,      // work: complete orthogonal factors; iwork: permutation, rank
-    linSysFactorMask = 3,
-    linSysRowsScaled = 0x100,
-    linSysColumnsScaled = 0x200,
-};
+inline constexpr int linSysNoFactors = 0;
+inline constexpr int linSysLuValid = 1;  // work: LU factors; iwork: their pivots
+inline constexpr int linSysQrValid = 2;  // work: complete orthogonal factors; iwork: permutation, rank
+inline constexpr int linSysFactorMask = 3;
+inline constexpr int linSysRowsScaled = 0x100;
+inline constexpr int linSysColumnsScaled = 0x200;
 
 // INFO of the cores.
-enum : int {
-    linSysSolved = 0,
-    linSysMinimumNorm = 1,  // rank-deficient but consistent: minimum-norm solution
-    linSysFailed = 2,       // inconsistent, a non-finite solution, or refused arguments
-};
+inline constexpr int linSysSolved = 0;
+inline constexpr int linSysMinimumNorm = 1;  // rank-deficient but consistent: minimum-norm solution
+inline constexpr int linSysFailed = 2;       // inconsistent, a non-finite solution, or refused arguments
 
 // Work sizes: linSysSolve and linSysFactorSolve need linSysWorkLength(n)
 // doubles and linSysIntWorkLength(n) ints.
