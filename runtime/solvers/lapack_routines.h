@@ -4,7 +4,7 @@
 // CHARACTER argument, after all the others, in the order of the texts.
 //
 // The distribution's reference LAPACK and BLAS are called as they are; the
-// run-time defines xerbla_ itself (linear_solver.cpp) so that an argument
+// run-time defines xerbla_ itself (xerbla.cpp) so that an argument
 // error returns instead of stopping the process.
 #pragma once
 

@@ -45,8 +45,8 @@ struct LinearSystem {
 
     LinearSystem(int order, const std::vector<double>& columns, int leading = 0)
         : n(order), lda(leading > 0 ? leading : order), a(columns),
-          work(static_cast<std::size_t>(order * (order + 6) + 1), kNaN),
-          iwork(static_cast<std::size_t>(2 * order + 2), -12345)
+          work(static_cast<std::size_t>(order * (order + 6)), kNaN),
+          iwork(static_cast<std::size_t>(2 * order + 1), -12345)
     {
     }
     LinearSystem(int order, const double* columns)
