@@ -121,6 +121,7 @@ TEST_F(IntegerArrayTest, IntoFormsAllocateNothing)
     IntegerArray P34 = ifix("int.P34"), P42 = ifix("int.P42"), P4 = ifix("int.P4"), P3 = ifix("int.P3");
     IntegerArray t34 = integerArrayCreateMatrix(3, 4), t32 = integerArrayCreateMatrix(3, 2);
     IntegerArray t3 = integerArrayCreateVector(3), t4 = integerArrayCreateVector(4);
+    IntegerArray t43 = integerArrayCreateMatrix(4, 3);
     IntegerArray cond = ints({3}, {0, 1, 1}), armed = ints({3}, {0, 1, 0}), next = ints({3}, {7, 7, 7});
     const TempPoolState before = tempPoolState;
 
@@ -140,14 +141,14 @@ TEST_F(IntegerArrayTest, IntoFormsAllocateNothing)
     EXPECT_TRUE(familyMatches<I>(t4, "int.mulvm.P3.P34"));
     EXPECT_EQ(integerArrayFillInto(t34, -4).data, t34.data);
     integerArrayAssign(t34, X);
-    integerArrayColumnMajorFill(integerArrayTranspose(t34), X);  // (this one allocates its target)
+    integerArrayColumnMajorFill(t43, X);
+    EXPECT_EQ(integerArrayGet(t43, 1, 2), X.data[4]);
     std::int32_t changed = 0;
-    booleanArrayWhenEdge(cond, armed, next, 1, &changed);
+    EXPECT_EQ(booleanArrayWhenEdge(cond, armed, next, 1, &changed), 1);
+    EXPECT_TRUE(holds(next, {3}, {1, 0, 7}));
 
-    EXPECT_EQ(tempPoolState.realTop, before.realTop);
-    EXPECT_EQ(tempPoolState.stringPointerTop, before.stringPointerTop);
-    EXPECT_EQ(tempPoolState.integerTop, before.integerTop + 12);  // the transpose only
-    EXPECT_EQ(tempPoolState.dimsTop, before.dimsTop + 2);
+    EXPECT_EQ(std::memcmp(&before, &tempPoolState, sizeof before), 0);
+    EXPECT_EQ(stringBufferTop, stringBuffer);
     EXPECT_EQ(trapMessage([&] { integerArrayAddInto(t3, X, Y); }), "Array sizes do not agree.");
     EXPECT_EQ(trapMessage([&] { integerArrayMulMMInto(t34, P34, P42); }), "Array sizes do not agree.");
 }
