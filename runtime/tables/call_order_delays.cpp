@@ -3,13 +3,46 @@
 
 #include <cstdio>
 
+#include "core/block_state.h"
 #include "core/console.h"
 #include "delay_ring.h"
 
+namespace {
+
+// The driver pass of the last allocation, and whether it was the first pass
+// of an initial call. Within one call of the event driver the passes only
+// grow, and only an initial call's first pass is initial.
+constinit int allocationPass = 0;
+constinit int allocationInitial = 0;
+
+// The allocation pass belongs to the first initial call. An allocation made
+// by a later call of the driver means that call never settled: a model error
+// unwound it, or a restart request cut it short, and the driver closes the
+// pass at the end of the next call that settles. The records of the calls
+// that did not settle are dropped, so the binding is that of the call that
+// did. (Outside the driver, as in tests, the pass counter is 0.)
+bool earlierCallDidNotSettle()
+{
+    if (eventPassCounter < 1 || delayCallCount == 0) return false;
+    return eventPassCounter < allocationPass ||
+           (eventPassCounter == allocationPass && allocationInitial && !initialCall);
+}
+
+void releaseRecords()
+{
+    for (int k = 0; k < delayCallCount; ++k) delayRingRelease(delayTable[k]);
+    delayCallPosition = 0;
+    delayCallCount = 0;
+    allocationPass = 0;
+    allocationInitial = 0;
+}
+
+}  // namespace
+
 double delayAllocByOrder(double delayTime, double bufferSize, double u0)
 {
-    const int id = delayCallPosition;
     if (delayFirstPass <= 0) {
+        const int id = delayCallPosition;
         if (delayCallCount == 0)
             delayFailure("A call-order delay is used that was not allocated during the first "
                          "initial call.\n");
@@ -19,6 +52,7 @@ double delayAllocByOrder(double delayTime, double bufferSize, double u0)
     }
 
     if (delayCount >= 0) delayFamiliesMixed();
+    if (earlierCallDidNotSettle()) releaseRecords();
     if (delayCallCount >= kCallOrderCapacity)
         delayFailure("The maximum number of call-order delays (= %d) is reached.\nNo more delay "
                      "memory is available\n",
@@ -28,8 +62,11 @@ double delayAllocByOrder(double delayTime, double bufferSize, double u0)
         printLine("Extrapolation limit into future exeeded; DelayTime < -100s");
         delayTime = -100.0;
     }
+    const int id = delayCallPosition;
     DelayBuffer& b = delayTable[id];
     delayRingAllocate(b, size);
+    allocationPass = eventPassCounter;
+    allocationInitial = initialCall;
     ++delayCallPosition;
     ++delayCallCount;
     if (delayCallPosition == kCallOrderCapacity) {
@@ -43,13 +80,13 @@ double delayAllocByOrder(double delayTime, double bufferSize, double u0)
 
 double delayStoreByOrder(double* id, double* time, double* u)
 {
-    delayRingStore(delayRecordOf(*id), *time, *u);
+    delayRingStore(callOrderRecordOf(*id), *time, *u);
     return *u;
 }
 
 double delayLookupByOrder(double* id, double* time)
 {
-    DelayBuffer& b = delayRecordOf(*id);
+    DelayBuffer& b = callOrderRecordOf(*id);
     const double tau = *time - b.delayTime;
     if (tau > b.times[b.head]) {
         std::printf("Warning: Extrapolation to future %g at time %g \n", tau, *time);
@@ -73,13 +110,13 @@ double delayLookupByOrder(double* id, double* time)
 
 double derivativeStoreByOrder(double* id, double* time, double* u)
 {
-    derivativeRingStore(delayRecordForDerivative(*id), *time, *u);
+    derivativeRingStore(callOrderRecordForDerivative(*id), *time, *u);
     return *u;
 }
 
 double derivativeQuotientByOrder(double* id, double* time)
 {
-    return derivativeRingQuotient(delayRecordForDerivative(*id), *time);
+    return derivativeRingQuotient(callOrderRecordForDerivative(*id), *time);
 }
 
 double delayByOrder(double delayTime, double time, double u, double bufferSize)
@@ -98,8 +135,6 @@ double derivativeByOrder(double time, double u)
 
 void delayFreeByOrder()
 {
-    for (int k = 0; k < delayCallCount; ++k) delayRingRelease(delayTable[k]);
-    delayCallPosition = 0;
-    delayCallCount = 0;
+    releaseRecords();
     delayFirstPass = 1;
 }

@@ -35,13 +35,8 @@ int recordIndex(double id, double offset, int live)
     delayFailure("ID (= %.15g) of a %s is not in the range 0 .. %d\n", shown, what, live - 1);
 }
 
-// Records of the delay table in use: the identified delays and window buffers,
-// or the call-order records (a model has one family or the other).
-int delayTableLive() { return delayCount >= 0 ? delayCount + 1 : delayCallCount; }
-
-DelayBuffer& delayTableRecord(double id, double offset)
+DelayBuffer& delayTableRecord(double id, double offset, int live)
 {
-    int live = delayTableLive();
     int index = recordIndex(id, offset, live);
     if (index < 0 || !delayTable[index].times) idFailure("delay", id, offset, live);
     return delayTable[index];
@@ -124,9 +119,21 @@ void delayRingStart(DelayBuffer& b, double anchorTime, double t0, double u0)
     b.head = 1;
 }
 
-DelayBuffer& delayRecordOf(double id) { return delayTableRecord(id, 0.1); }
+DelayBuffer& delayRecordOf(double id) { return delayTableRecord(id, 0.1, delayCount + 1); }
 
-DelayBuffer& delayRecordForDerivative(double id) { return delayTableRecord(id, 0.2); }
+DelayBuffer& callOrderRecordOf(double id) { return delayTableRecord(id, 0.1, delayCallCount); }
+
+DelayBuffer& callOrderRecordForDerivative(double id)
+{
+    return delayTableRecord(id, 0.2, delayCallCount);
+}
+
+DelayBuffer& delayRecordAt(int id)
+{
+    int live = delayCount + 1;
+    if (id < 0 || id >= live || !delayTable[id].times) idFailure("delay", id, 0.0, live);
+    return delayTable[id];
+}
 
 DelayBuffer& derivativeRecordOf(double id)
 {

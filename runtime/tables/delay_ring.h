@@ -77,14 +77,17 @@ DelayBuffer& delaySetUp(double delayTime, double bufferSize, int minimumSize, do
 [[noreturn]] void delayFamiliesMixed();
 
 // The delay-table record an id names (trunc(id + 0.1)): one of the identified
-// delays and window buffers set up, or of the call-order records. Any other id
-// fails with the id text.
+// delays and window buffers set up. Any other id fails with the id text.
 DelayBuffer& delayRecordOf(double id);
+// The same among the call-order records, for the call-order routines that
+// take an id: trunc(id + 0.1) for delays, trunc(id + 0.2) for derivatives.
+DelayBuffer& callOrderRecordOf(double id);
+DelayBuffer& callOrderRecordForDerivative(double id);
 // Same for the derivative table (trunc(id + 0.2)).
 DelayBuffer& derivativeRecordOf(double id);
-// A record of the delay table by call-order position, for the derivative
-// routines applied to it (trunc(id + 0.2)).
-DelayBuffer& delayRecordForDerivative(double id);
+// The delay-table record of a window buffer's id, which crosses the model
+// interface as an int.
+DelayBuffer& delayRecordAt(int id);
 
 // The time-ordered store of delays: samples at or after time are dropped, the
 // oldest goes when the ring is full. A store at or before the oldest sample

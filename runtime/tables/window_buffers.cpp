@@ -7,7 +7,7 @@
 
 namespace {
 
-DelayBuffer& windowOf(int id) { return delayRecordOf(static_cast<double>(id)); }
+DelayBuffer& windowOf(int id) { return delayRecordAt(id); }
 
 // The profile at x between the samples at the slot before i and at i; beyond
 // the samples it holds the end values.
