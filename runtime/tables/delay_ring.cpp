@@ -18,12 +18,13 @@ constinit int delayCallCount = 0;
 
 namespace {
 
-// The record index an id names, or -1: the id is truncated in double first, so
-// a huge or NaN id converts to nothing undefined.
+// The record index an id names, trunc(id + offset), or -1. The range is
+// checked in double first, so a huge or NaN id converts to nothing undefined;
+// inside it the conversion to int truncates toward zero as trunc does.
 int recordIndex(double id, double offset, int live)
 {
-    double index = std::trunc(id + offset);
-    if (!(index >= 0.0 && index < static_cast<double>(live))) return -1;
+    double index = id + offset;
+    if (live < 1 || !(index > -1.0 && index < static_cast<double>(live))) return -1;
     return static_cast<int>(index);
 }
 
