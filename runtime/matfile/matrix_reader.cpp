@@ -394,13 +394,19 @@ int amatGetMatrixCore(AmatInput* in, AmatMatrix* m, int forcedRealType, const st
 {
     AmatMatrix& h = in->header;
     int precision = 0;
-    bool pendingUsed = false;
+    // Only the caller's row matrix may continue from a saved position; any
+    // other read with a position is an ordinary, fully checked read.
+    const bool resumed = position && !in->headerPending && m->type == doubleRowMatrix && m->data;
+    if (resumed) {
+        // The file has grown since the stream last read it: what the stream
+        // holds in its buffer is out of date, header and rows alike.
+        std::fflush(in->fp);
+    }
 
     // 1. Header: the one amatGetName left pending (its name is not compared
     // again: the caller chose the matrix by it), or the next one on file.
     if (in->headerPending) {
         in->headerPending = 0;
-        pendingUsed = true;
         h.name = m->name;
         h.data = m->data;
         precision = in->pendingPrecision;
@@ -413,9 +419,6 @@ int amatGetMatrixCore(AmatInput* in, AmatMatrix* m, int forcedRealType, const st
         }
     }
     char* const allocatedName = h.name != m->name ? h.name : nullptr;
-    // Only the caller's row matrix may continue from a saved position; any
-    // other read with a position is an ordinary, fully checked read.
-    const bool resumed = position && !pendingUsed && m->type == doubleRowMatrix && m->data;
     const int64_t remaining = amatRemainingBytes(in->fp);
     void* allocatedData = nullptr;
     int32_t allocatedRows = 0;

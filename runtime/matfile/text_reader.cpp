@@ -260,8 +260,9 @@ int amatTextReadNumbers(AmatInput* in, AmatMatrix* header)
     const int32_t type = header->type;
     // A doubleRowMatrix continues at the rows not yet read (a resumed read
     // stands at their data); every other read starts at the first row.
+    // Rows without columns hold no number: there is nothing to walk through.
     const int32_t firstRow = type == doubleRowMatrix ? header->rowsRead : 0;
-    for (int32_t i = firstRow; i < nrow; ++i) {
+    for (int32_t i = firstRow; i < nrow && ncol > 0; ++i) {
         for (int32_t j = 0; j < ncol; ++j) {
             if (amatTextSkip(in) != 0)
                 return AmatReadError;  // the skip's text, also at the end of the file
