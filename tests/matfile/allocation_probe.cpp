@@ -20,7 +20,7 @@ std::size_t slotOf(void* p)
     return (reinterpret_cast<std::uintptr_t>(p) >> 4) * 2654435761u % TableSize;
 }
 
-void remember(void* p)
+[[maybe_unused]] void remember(void* p)
 {
     for (std::size_t i = slotOf(p), n = 0; n < TableSize; i = (i + 1) % TableSize, ++n)
         if (table[i] == nullptr || table[i] == Removed) {
@@ -30,7 +30,7 @@ void remember(void* p)
         }
 }
 
-void forget(void* p)
+[[maybe_unused]] void forget(void* p)
 {
     if (live == 0 || p == nullptr)
         return;
@@ -43,7 +43,7 @@ void forget(void* p)
 }
 
 // Whether this allocation is to fail.
-bool failing(std::size_t size)
+[[maybe_unused]] bool failing(std::size_t size)
 {
     if (!watching)
         return false;

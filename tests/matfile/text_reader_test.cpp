@@ -3,6 +3,7 @@
 // truncated or hostile files.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -135,6 +136,28 @@ TEST_F(TextReader, IntNumbersAreTruncatedAndOutOfRangeValuesAreIntMin)
     const int32_t low = std::numeric_limits<int32_t>::min();
     EXPECT_EQ(std::vector<int32_t>(v, v + 10),
               (std::vector<int32_t>{2, -2, low, low, low, 2147483647, low, low, 7, 0}));
+}
+
+// Numbers written by another program in many forms (shortest round trip,
+// few digits, more digits than a double holds, hexadecimal, the edges of
+// the range), read to the bits that Python's correctly rounded parser gives
+// (fixtures/make_numbers.py).
+TEST_F(TextReader, NumbersWrittenElsewhereReadToTheirCorrectlyRoundedValues)
+{
+    const std::string fixtures = PLOVIX_MATFILE_FIXTURES;
+    AmatInput in = openText(fixtures + "/numbers.txt");
+    ReadMatrix r;
+    ASSERT_EQ(amatGetMatrixReal(&in, &r.m, 0), 0) << message();
+    std::ifstream expected(fixtures + "/numbers_expected.txt");
+    std::string word;
+    int k = 0;
+    for (int32_t i = 0; i < r.m.nrow; ++i)
+        for (int32_t j = 0; j < r.m.ncol; ++j, ++k) {
+            ASSERT_TRUE(expected >> word);
+            EXPECT_EQ(bitsOf(r.at(i, j)), std::stoull(word, nullptr, 16)) << "row " << i << " column " << j;
+        }
+    EXPECT_EQ(k, 256);
+    EXPECT_FALSE(expected >> word);
 }
 
 struct DeclarationCase {
@@ -637,5 +660,71 @@ TEST_F(TextReader, DescriptionsAreCutTo499Characters)
                              "\".\n";
     EXPECT_EQ(message(), full.substr(0, 499));
 }
+
+
+#if defined(PLOVIX_ALLOCATION_PROBE)
+// Each allocation of a read made to fail in turn: status 4 with the text of
+// what could not be had, the caller's record as it was, and nothing that the
+// read allocated left alive.
+TEST_F(TextReader, EveryFailedAllocationOfAReadIsAnErrorThatKeepsNothing)
+{
+    const std::string text = "#1\ndouble A(2,2)\n1 2\n3 4\nchar C(2,3)\nab\ncde\nint I(1,2)\n1 2\n";
+    const std::string file = writeFile("alloc.txt", text);
+    const std::string noMemory = std::strerror(ENOMEM);
+    struct Case {
+        int skip;  // matrices read before
+        int32_t type;
+        std::vector<std::string> messages;  // by the allocation that fails
+    } cases[] = {
+        {0, voidMatrix,
+         {"Error when reading matrix from file \"" + file +
+              "\",\nbecause it is not possible to allocate storage for\nthe matrix name (length = 2)\n:" + noMemory + "\n",
+          "Error when reading numeric matrix \"A(2,2)\" from file\n\"" + file +
+              "\", since it is not possible to allocate storage for\n4 numeric elements.\n"}},
+        {0, doubleRowMatrix, {}},
+        {1, voidMatrix,
+         {"", "", "Error when reading text matrix \"C(2,3)\" from file \"" + file +
+                      "\",\nsince it is not possible to allocate storage for\n5 characters.\n",
+          "Error when reading text matrix \"C(2,3)\" from file \"" + file +
+              "\",\nsince it is not possible to allocate storage for\n3 characters.\n",
+          "Error when reading text matrix \"C(2,3)\" from file \"" + file +
+              "\",\nsince it is not possible to allocate storage for\n4 characters.\n"}},
+        {2, integerMatrix, {}},
+    };
+    for (const Case& c : cases) {
+        for (long failAt = 1;; ++failAt) {
+            AmatInput in = openText(file);
+            for (int k = 0; k < c.skip; ++k) {
+                ReadMatrix before;
+                ASSERT_EQ(amatGetMatrixReal(&in, &before.m, 0), 0);
+            }
+            std::ungetc(std::getc(in.fp), in.fp);  // the stream's buffer, before watching
+            AmatMatrix m{};
+            m.type = c.type;
+            probeStart(failAt);
+            int status = amatGetMatrixReal(&in, &m, 0);
+            const long allocations = probeAllocations();
+            probeStopFailing();
+            if (failAt > allocations) {
+                ASSERT_EQ(status, 0) << message();
+                amatMatrixFree(&m);
+                probeStop();
+                EXPECT_EQ(probeLiveBlocks(), 0);
+                break;
+            }
+            probeStop();
+            EXPECT_EQ(status, AmatReadError) << c.skip << " " << failAt;
+            EXPECT_EQ(m.name, nullptr);
+            EXPECT_EQ(m.data, nullptr);
+            EXPECT_EQ(m.type, c.type);
+            EXPECT_EQ(probeLiveBlocks(), 0) << c.skip << " " << failAt;
+            if (static_cast<size_t>(failAt) <= c.messages.size() && !c.messages[failAt - 1].empty()) {
+                EXPECT_EQ(message(), c.messages[failAt - 1]);
+            }
+            ASSERT_LT(failAt, 50);
+        }
+    }
+}
+#endif
 
 }  // namespace
