@@ -24,7 +24,7 @@ for binary in "$build"/tests/fuzz/*/fuzz_*; do
       -artifact_prefix="$scratch/" -print_final_stats=1 >"$scratch/log" 2>&1; then
     echo "$target: finding, see $scratch/log"; tail -n 30 "$scratch/log"; status=1
   else
-    grep -E '^#[0-9]+ +DONE' "$scratch/log" || true
+    grep -E '^#[0-9]+[[:space:]]+DONE' "$scratch/log" || true
   fi
 done
 [ "$found" -eq 1 ] || echo "no fuzz targets in $build (clang missing?)"

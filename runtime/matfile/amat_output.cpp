@@ -33,9 +33,10 @@ int reportWrite(const AmatOutput* out, const AmatMatrix& m, int error)
 // Returns 0, or the error number of the first failure.
 int endStream(AmatOutput* out)
 {
+    errno = 0;
     int error = 0;
-    if (std::fflush(out->fp) != 0)
-        error = errno;
+    if (std::fflush(out->fp) != 0 || std::ferror(out->fp))
+        error = errno ? errno : EIO;
     if (out->fp != stdout && std::fclose(out->fp) != 0 && error == 0)
         error = errno;
     out->fp = nullptr;
@@ -113,7 +114,7 @@ int amatPutOpen(const char* fileName, int format, int bstruct, const char* class
         AmatMatrix classMatrix{name, format == textFormat ? 3 : 4, 0, charMatrix, rows, 0, 0};
         written = amatPut(out, classMatrix) == 0;
     } else if (written) {
-        written = std::fflush(out->fp) == 0;
+        written = std::fflush(out->fp) == 0 && !std::ferror(out->fp);
     }
     if (!written) {
         formatMessage("Error writing class description of class \"%s\" to\nfile \"%s\":\n%s\n", shownText(className),
@@ -156,6 +157,7 @@ int amatPutDispatch(AmatOutput* out, AmatMatrix m, const char* comment, char* co
                       shownText(m.name), asLong(m.nrow), asLong(m.ncol), shownFileName(out->fileName));
         return 1;
     }
+    errno = 0;
     int result = 1;
     bool known = true;
     if (out->format != textFormat) {
@@ -198,9 +200,10 @@ int amatPutDispatch(AmatOutput* out, AmatMatrix m, const char* comment, char* co
     }
     if (result != 0)
         return 1;
-    // The matrix is in the file, or the failure is reported now.
-    if (std::fflush(out->fp) != 0)
-        return reportWrite(out, m, errno);
+    // The matrix is in the file, or the failure is reported now; a stream
+    // that failed to write its buffer may have dropped it.
+    if (std::fflush(out->fp) != 0 || std::ferror(out->fp))
+        return reportWrite(out, m, errno ? errno : EIO);
     return 0;
 }
 

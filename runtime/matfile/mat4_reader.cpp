@@ -57,14 +57,15 @@ bool skipBytes(std::FILE* fp, int64_t n)
     return true;
 }
 
-// The name of a record whose name the caller requires: at most the first
-// maxNameLength bytes are kept for the comparison, the rest passed over.
-int readRequiredName(AmatInput* in, int32_t namlen, char* nameBuffer, int maxNameLength)
+// The name of a record whose name the caller requires: up to one byte more
+// than the longest name is kept for the comparison (a longer text cannot
+// match), the rest passed over.
+int readRequiredName(AmatInput* in, int32_t namlen, char* name, int maxNameLength)
 {
-    const int64_t kept = namlen <= 0 ? 0 : std::min<int64_t>(namlen, maxNameLength);
-    if (!readBytes(in->fp, nameBuffer, static_cast<size_t>(kept)))
+    const int64_t kept = namlen <= 0 ? 0 : namlen <= maxNameLength + 1 ? namlen : maxNameLength;
+    if (!readBytes(in->fp, name, static_cast<size_t>(kept)))
         return reportHeaderRead(in);
-    nameBuffer[kept] = '\0';
+    name[kept] = '\0';
     if (namlen > kept && !skipBytes(in->fp, namlen - kept))
         return reportHeaderRead(in);
     return 0;
@@ -268,8 +269,12 @@ int amatBinReadHeader(AmatInput* in, AmatMatrix* h, char* nameBuffer, int maxNam
 {
     *precision = 0;
     unsigned char bytes[Mat4HeaderBytes];
-    if (std::fread(bytes, 1, sizeof bytes, in->fp) != sizeof bytes)
-        return reportHeaderRead(in);  // at the end of the stream, the normal end
+    if (std::fread(bytes, 1, sizeof bytes, in->fp) != sizeof bytes) {
+        // At the end of the stream, also within a header, the normal end.
+        const bool atEnd = std::feof(in->fp);
+        reportHeaderRead(in);
+        return atEnd ? AmatEndOfFile : AmatReadError;
+    }
     Mat4Header header = mat4DecodeHeader(bytes);
 
     const int32_t machine = header.type / 1000;
@@ -286,16 +291,22 @@ int amatBinReadHeader(AmatInput* in, AmatMatrix* h, char* nameBuffer, int maxNam
     // The name: compared with the one required, or allocated.
     char* ownName = nullptr;
     const char* name = nullptr;
+    // The caller's buffer holds maxNameLength characters and the terminator;
+    // a name of namlen maxNameLength + 1 needs one more, so the name is read
+    // into a buffer of this reader's.
+    (void)nameBuffer;
+    char nameRead[AmatMaxNameLength + 2];
+    maxNameLength = std::clamp(maxNameLength, 0, AmatMaxNameLength);
     if (h->name) {
-        if (int status = readRequiredName(in, header.namlen, nameBuffer, maxNameLength))
+        if (int status = readRequiredName(in, header.namlen, nameRead, maxNameLength))
             return status;
-        if (std::strcmp(nameBuffer, h->name) != 0) {
+        if (std::strcmp(nameRead, h->name) != 0) {
             formatMessage("Error when reading matrix \"%s\" from file \"%s\",\nbecause matrix-name = \"%s\" "
                           "required.\n",
-                          nameBuffer, shownText(in->fileName), h->name);
+                          nameRead, shownText(in->fileName), h->name);
             return AmatNotAsRequired;
         }
-        name = nameBuffer;
+        name = nameRead;
     } else {
         if (int status = readOwnName(in, header.namlen, &ownName))
             return status;

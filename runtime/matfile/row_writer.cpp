@@ -49,6 +49,7 @@ template <typename T> int appendRow(AmatOutput* out, const T* row, int rowType)
 {
     if (!rowAccepted(out, rowType))
         return reportRow(out, rowsSoFar(out) + 1, EINVAL);
+    errno = 0;
     if (out->format == textFormat) {
         int result = rowType == realMatrix ? amatTextPutRfloat(out, reinterpret_cast<const float*>(row))
                                            : amatTextPutRdouble(out, reinterpret_cast<const double*>(row));
@@ -64,9 +65,11 @@ template <typename T> int appendRow(AmatOutput* out, const T* row, int rowType)
     } else {
         return reportFormat(out, out->rowName);
     }
-    // The row is on disk, or its failure is reported now.
-    if (std::fflush(out->fp) != 0)
-        return reportRow(out, rowsSoFar(out), errno);
+    // The row is on disk, or its failure is reported now. A stream whose
+    // buffer could not be written (also by the rewrite) may have dropped it,
+    // so its error indicator counts too.
+    if (std::fflush(out->fp) != 0 || std::ferror(out->fp))
+        return reportRow(out, rowsSoFar(out), errno ? errno : EIO);
     return 0;
 }
 
@@ -116,6 +119,7 @@ int amatPutRinit(AmatOutput* out, const char* name, int rowLength, int rowType)
     out->rowType = rowType;
     out->rowLength = rowLength;
     out->rowsWritten = 0;
+    errno = 0;
     int result = 0;
     if (out->format == textFormat)
         result = amatTextPutRheader(out);
@@ -126,8 +130,8 @@ int amatPutRinit(AmatOutput* out, const char* name, int rowLength, int rowType)
     if (result != 0)
         return result;
     // The header is on disk: the matrix is there, without rows.
-    if (std::fflush(out->fp) != 0)
-        return reportRowWise(out, errno);
+    if (std::fflush(out->fp) != 0 || std::ferror(out->fp))
+        return reportRowWise(out, errno ? errno : EIO);
     return 0;
 }
 
@@ -147,6 +151,7 @@ int amatPutRclose(AmatOutput* out)
     // go to a position that belongs to no header.
     if (!out->fp || !out->rowName)
         return 0;
+    errno = 0;
     int result = 0;
     if (out->format == binaryFormat) {
         std::free(out->rowName);
@@ -163,7 +168,7 @@ int amatPutRclose(AmatOutput* out)
     }
     if (result != 0)
         return result;
-    if (std::fflush(out->fp) != 0)
-        return reportRowWise(out, errno);
+    if (std::fflush(out->fp) != 0 || std::ferror(out->fp))
+        return reportRowWise(out, errno ? errno : EIO);
     return 0;
 }

@@ -17,9 +17,10 @@
 
 #include "matfile/amat_records.h"
 #include "matfile/matrix_reader.h"
+#include "scratch_dir.h"
 
-// A folder under the run's temporary folder, removed with everything in it at
-// the end of the test.
+// A folder of the test's own in the run's temporary folder, removed with
+// everything in it at the end of the test.
 class MatfileTest : public ::testing::Test {
 protected:
     std::string folder;
@@ -28,7 +29,7 @@ protected:
 
     void SetUp() override
     {
-        std::string pattern = ::testing::TempDir() + "plovix_matfile_XXXXXX";
+        std::string pattern = scratchDir() + "matfile_XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         ASSERT_NE(mkdtemp(buffer.data()), nullptr);
