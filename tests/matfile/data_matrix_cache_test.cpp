@@ -300,36 +300,43 @@ TEST_F(DataCacheTest, EveryFailedAllocationOfALoadLeavesOnlyTheCachedMatrices)
     file.doubles("A", 1, 2, {1, 2});
     file.doubles("B", 2, 1, {3, 4});
     writeFile("alloc.mat", file.bytes);
-    bool loaded = false;
-    for (long failAt = 1; failAt < 200 && !loaded; ++failAt) {
+    probeStart();
+    ASSERT_FALSE(trapped([] { loadDataFile("alloc.mat"); }));
+    probeStop();
+    const long allocations = probeAllocations();
+    ASSERT_GT(allocations, 8);
+
+    int allocationTexts = 0, readTexts = 0, openFailures = 0;
+    for (long failAt = 1; failAt <= allocations; ++failAt) {
         const int count = dataMatrixCache.count;
         const int descriptors = openDescriptors();
         int result = -1;
-        bool trap = false;
-        {
-            ConsoleCapture console;
-            probeStart(failAt);
-            trap = trapped([&] { result = loadDataFile("alloc.mat"); });
-            probeStop();
-            const std::string text = console.take();
-            if (trap) {
-                EXPECT_TRUE(text.find("Simulator could not allocate space for matrix.\n") != std::string::npos ||
-                            text.find("Error reading matrix:\n") != std::string::npos)
-                    << failAt << ": " << text;
-            }
-        }
+        ConsoleCapture console;
+        probeStart(failAt);
+        const bool trap = trapped([&] { result = loadDataFile("alloc.mat"); });
+        probeStop();
+        const std::string text = console.take();
         const int added = dataMatrixCache.count - count;
         EXPECT_EQ(probeLiveBlocks(), 4L * added) << "allocation " << failAt;
         EXPECT_EQ(openDescriptors(), descriptors) << "allocation " << failAt;
-        if (!trap && result == 0) {
-            loaded = added == 2;
-            EXPECT_TRUE(loaded) << failAt;
-        } else if (!trap) {
-            EXPECT_EQ(result, 1) << failAt;  // the open itself failed
+        if (trap) {
+            const bool allocation = text.find("Simulator could not allocate space for matrix.\n") != std::string::npos;
+            const bool read = text.find("Error reading matrix:\n") != std::string::npos;
+            EXPECT_TRUE(allocation || read) << failAt << ": " << text;
+            allocationTexts += allocation;
+            readTexts += read;
+        } else if (result == 1) {
+            ++openFailures;  // the open itself failed
             EXPECT_EQ(added, 0);
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(added, 2) << failAt;  // an allocation the library does without
         }
     }
-    EXPECT_TRUE(loaded);
+    // Each record and each file-name copy of the two matrices, the reads and the open.
+    EXPECT_GE(allocationTexts, 4);
+    EXPECT_GE(readTexts, 2);
+    EXPECT_GE(openFailures, 1);
 }
 #endif
 
