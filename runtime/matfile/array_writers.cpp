@@ -44,11 +44,12 @@ void reserveOrReport(AmatOutput* out, va_list* groups, ArrayRecord<T> a)
 {
     const std::int64_t rows = firstSize(a), columns = secondSize(a);
     const bool negative = rows < 0 || columns < 0;
-    const bool fits = !negative && kDimsPoolCapacity - (tempPoolState.dimsTop - dimsPool) >= 4 &&
-                      rows * columns <= roomFor(static_cast<const T*>(nullptr));
-    if (fits) return;
+    const bool sizesFit = kDimsPoolCapacity - (tempPoolState.dimsTop - dimsPool) >= 4;
+    const bool elementsFit = !negative && rows * columns <= roomFor(static_cast<const T*>(nullptr));
+    if (sizesFit && elementsFit) return;
     amatPutClose(out);
     va_end(*groups);
+    if (!sizesFit) tempPoolExhausted(TempPoolDims);
     if (negative) tempPoolNegativeCount();
     tempPoolExhausted(poolOf(static_cast<const T*>(nullptr)));
 }

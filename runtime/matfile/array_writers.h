@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "amat_records.h"
 #include "modellib/array_core.h"
 
 // Writes count variables into a new file. After the count, one group per

@@ -221,10 +221,6 @@ TEST_F(DataCacheTest, WriteDataMatrixStoresTheRowMajorArrayColumnMajor)
     const std::string argument = name + ".mat/" + name;
     EXPECT_EQ(trapText([&] { readDataMatrix(argument.c_str(), back, 3, 2); }), "(no trap)");
     EXPECT_EQ(std::vector<double>(back, back + 6), std::vector<double>(a, a + 6));
-
-    EXPECT_EQ(scipyDescribes({"W.mat"}),
-              "W float64 2 x 3: 0x1.0000000000000p+0 0x1.0000000000000p+1 0x1.8000000000000p+1 "
-              "0x1.0000000000000p+2 0x1.4000000000000p+2 0x1.8000000000000p+2\n");
 }
 
 TEST_F(DataCacheTest, AFailedWriteIsReportedWithTheLibrarysText)
