@@ -584,6 +584,40 @@ TEST_F(TextReader, StorageOfTheCallersIsFilledOrRefused)
                                  ", matrix.type = " + r.typeName + ")\n");
     }
 }
+// Header checks of types no text file declares, and data of a type no read
+// chooses.
+TEST_F(TextReader, UnknownTypesAreNamedAsSuch)
+{
+    AmatInput in = textInput("types.txt", "#1\n");
+    const std::string file = in.fileName;
+    AmatMatrix h{};
+    amatMatrixSet(const_cast<char*>("H"), 2, 2, 7, nullptr, &h);
+    AmatMatrix numeric{}, text{};
+    numeric.type = doubleRowMatrix;
+    text.type = charMatrix;
+    EXPECT_EQ(amatCheckHeader(&in, &h, numeric), AmatNotAsRequired);
+    EXPECT_EQ(message(), "Error when reading matrix \"H(2,2)\" from file \"" + file +
+                             "\",\nbecause matrix should be of type \"integer\", \"real\" or \"double\"\nand not of "
+                             "type \"unknown\".\n");
+    EXPECT_EQ(amatCheckHeader(&in, &h, text), AmatNotAsRequired);
+    EXPECT_EQ(message(), "Error when reading matrix \"H(2,2)\" from file \"" + file +
+                             "\",\nbecause matrix should be of type \"char\" and not of type \"unknown\".\n");
+    h.type = doubleRowMatrix;
+    EXPECT_EQ(amatCheckHeader(&in, &h, text), AmatNotAsRequired);
+    EXPECT_EQ(message(), "Error when reading matrix \"H(2,2)\" from file \"" + file +
+                             "\",\nbecause matrix should be of type \"char\" and not of type \"double\".\n");
+    h.type = 8;
+    EXPECT_EQ(amatTextReadData(&in, &h), AmatReadError);
+    EXPECT_EQ(message(), "Error should never occur when reading file \"" + file + "\"\n(matrix.type = 8).\n");
+    EXPECT_EQ(amatBinReadData(&in, &h, 6, 0, 1), AmatReadError);
+    EXPECT_EQ(message(), "Error should never occur when reading file \"" + file + "\"\n(matrix.type = 6).\n");
+    h.nrow = 0;
+    h.type = doubleMatrix;
+    EXPECT_EQ(amatCheckHeader(&in, &h, AmatMatrix{}), AmatNoElements);
+    EXPECT_EQ(message(), "Error when reading matrix \"H(0,2)\" from file \"" + file +
+                             "\",\nbecause number of matrix elements is zero.\n");
+}
+
 
 // amatGetName reads a header and leaves it for the next read, which does
 // not compare the name again and gives the caller's name (or none).

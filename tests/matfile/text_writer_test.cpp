@@ -14,6 +14,7 @@
 #include "matfile/amat_records.h"
 #include "matfile/matrix_reader.h"
 #include "matfile/text_writer.h"
+#include "allocation_probe.h"
 #include "matfile_test_support.h"
 
 namespace {
@@ -287,5 +288,17 @@ TEST_F(TextWriter, NonFiniteValuesComeBack)
     EXPECT_TRUE(std::isnan(f.at(0, 0)));
     EXPECT_EQ(f.at(0, 1), -INFINITY);
 }
+
+#if defined(PLOVIX_ALLOCATION_PROBE)
+TEST_F(TextWriter, NoRoomForTheColumnTableIsAWriteError)
+{
+    const double data[] = {1.5};
+    std::fputs("#1\n", out.fp);  // the stream's buffer, before watching
+    probeStart(1);
+    EXPECT_EQ(amatTextPutDouble(&out, "D", 1, 1, data, nullptr, nullptr, 0), 1);
+    probeStop();
+    EXPECT_EQ(message(), "Error when writing matrix \"D(1,1)\" to file \"" + file + "\":\nnot enough memory\n\n");
+}
+#endif
 
 }  // namespace
