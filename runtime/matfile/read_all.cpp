@@ -129,7 +129,17 @@ int amatReadAll(AmatInput* in, AmatReadAllItem* items, int count)
             std::free(name);
             return closeWith(in, 5);
         }
-        const int status = amatGetMatrix(in, items[found].matrix);
+        // A char matrix met again is read into the same record: the rows of
+        // the first reading are released, or they would be lost.
+        AmatMatrix* m = items[found].matrix;
+        if (items[found].read && m->type == charMatrix && m->data) {
+            auto** rows = static_cast<char**>(m->data);
+            for (int32_t i = 0; i < m->nrow; ++i) {
+                std::free(rows[i]);
+                rows[i] = nullptr;
+            }
+        }
+        const int status = amatGetMatrix(in, m);
         std::free(name);
         if (status == AmatEndOfFile)
             return closeWith(in, 4);

@@ -159,8 +159,8 @@ protected:
 
     void TearDown() override
     {
-        Mat4Test::TearDown();
         std::system(("rm -rf '" + scipyFiles + "'").c_str());
+        Mat4Test::TearDown();
     }
 
     // Every matrix of a file, read here with "NoClass".
