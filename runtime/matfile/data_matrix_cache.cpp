@@ -44,8 +44,8 @@ void failFormatted(const char* format, ...)
     errorTrap(cacheMessage);
 }
 
-// The record being read, released, and the input closed, before a failure of
-// loadDataFile is raised.
+// Releases the record being read (may be null) and closes the input, before a
+// failure of loadDataFile is raised.
 void abandonRead(AmatInput* in, AmatMatrix* m)
 {
     if (m) {

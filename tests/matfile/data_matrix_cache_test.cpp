@@ -334,6 +334,35 @@ TEST_F(DataCacheTest, EveryFailedAllocationOfALoadLeavesOnlyTheCachedMatrices)
     EXPECT_GE(readTexts, 2);
     EXPECT_GE(openFailures, 1);
 }
+
+// Every allocation of writeDataMatrix failing in turn: the out-of-memory text
+// or the write's, with nothing kept and no file left open.
+TEST_F(DataCacheTest, EveryFailedAllocationOfAWriteIsReportedWithNothingKept)
+{
+    const double a[4] = {1, 2, 3, 4};
+    probeStart();
+    ASSERT_FALSE(trapped([&] { writeDataMatrix("P", a, 2, 2); }));
+    probeStop();
+    const long allocations = probeAllocations();
+    ASSERT_GE(allocations, 2);
+    int outOfMemory = 0;
+    for (long failAt = 1; failAt <= allocations; ++failAt) {
+        const int descriptors = openDescriptors();
+        ConsoleCapture console;
+        probeStart(failAt);
+        const bool trap = trapped([&] { writeDataMatrix("P", a, 2, 2); });
+        probeStop();
+        const std::string text = console.take();
+        EXPECT_EQ(probeLiveBlocks(), 0) << "allocation " << failAt;
+        EXPECT_EQ(openDescriptors(), descriptors) << "allocation " << failAt;
+        if (!trap) continue;  // an allocation the writer does without
+        const bool memory = text.find("Simulator is unfortunately out of memory.\n\n") != std::string::npos;
+        EXPECT_TRUE(memory || text.find("Error writing matrix: P\n") != std::string::npos) << failAt << ": " << text;
+        outOfMemory += memory;
+    }
+    // The elements and the file name.
+    EXPECT_EQ(outOfMemory, 2);
+}
 #endif
 
 }  // namespace
