@@ -288,17 +288,15 @@ int reportRequirement(const AmatInput* in, const AmatMatrix& h, const char* what
     return AmatNotAsRequired;
 }
 
-// A matrix with elements that the check admitted fits the storage supplied.
-// One without elements writes nothing into an element block, but its rows
-// still go into the caller's row array (char rows, and the rows of a
-// doubleRowMatrix, which a later release walks): those must fit.
 int checkSuppliedStorage(const AmatInput* in, const AmatMatrix& h, const AmatMatrix& m)
 {
-    if (m.type != charMatrix && m.type != doubleRowMatrix)
-        return 0;
     const int64_t rows = m.nrow < 0 ? -static_cast<int64_t>(m.nrow) : m.nrow;
+    const int64_t columns = m.ncol < 0 ? -static_cast<int64_t>(m.ncol) : m.ncol;
     if (h.nrow > rows)
         return reportRequirement(in, h, m.nrow > 0 ? "row dimension = %ld" : "row dimension <= %ld", rows);
+    if (m.type != charMatrix && h.ncol > columns)
+        return reportRequirement(in, h, m.ncol > 0 ? "column dimension = %ld" : "column dimension <= %ld",
+                                 columns);
     return 0;
 }
 

@@ -584,33 +584,6 @@ TEST_F(TextReader, StorageOfTheCallersIsFilledOrRefused)
                                  ", matrix.type = " + r.typeName + ")\n");
     }
 }
-// A numeric matrix without elements passes every dimension requirement and
-// writes nothing into the block supplied, whatever its dimensions.
-TEST_F(TextReader, AMatrixWithoutElementsReadsIntoTheCallersBlock)
-{
-    AmatInput in = textInput("empty.txt", "#1\nint I(0,5)\ndouble D(7,0)\nint J(1,1)\n3\n");
-    int32_t block[6] = {1, 2, 3, 4, 5, 6};
-    double doubles[6] = {};
-    struct Case {
-        int32_t type;
-        void* data;
-        int32_t nrow, ncol;
-    } cases[] = {{integerMatrix, block, 0, 5}, {doubleMatrix, doubles, 7, 0}};
-    for (const Case& c : cases) {
-        AmatMatrix m{};
-        amatMatrixSet(nullptr, 2, 3, c.type, c.data, &m);
-        ASSERT_EQ(amatGetMatrixReal(&in, &m, 0), 0) << message();
-        EXPECT_EQ(m.nrow, c.nrow);
-        EXPECT_EQ(m.ncol, c.ncol);
-        EXPECT_EQ(m.data, c.data);
-        std::free(m.name);
-    }
-    EXPECT_EQ(std::vector<int32_t>(block, block + 6), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
-    ReadMatrix next;
-    ASSERT_EQ(amatGetMatrixReal(&in, &next.m, 0), 0) << message();
-    EXPECT_STREQ(next.m.name, "J");
-}
-
 // Header checks of types no text file declares, and data of a type no read
 // chooses.
 TEST_F(TextReader, UnknownTypesAreNamedAsSuch)
