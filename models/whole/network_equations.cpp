@@ -3,7 +3,7 @@
 // Every quantity of the linear part of the network (bus voltages, branch
 // currents) is carried together with its gradient with respect to the 18
 // unknowns, so that the Jacobian entries are the exact partial derivatives of
-// the residuals. The non-linear pieces (loads, generator magnitudes and field
+// the residuals. The non-linear elements (loads, generator magnitudes and field
 // relations) form their local partial derivatives explicitly, with the same
 // guarded operations as the forward chain.
 #include "network_equations.h"
@@ -440,13 +440,6 @@ constexpr int areaColumns[3][8] = {
 constexpr int rowAreas[networkSize] = {6, 5, 5, 4, 4, 4, 4, 6, 3, 2, 2, 2, 2, 3, 1, 1, 1, 1};
 
 }  // namespace
-
-constinit const char* const networkUnknownNames[networkSize] = {
-    "System.T1.Tr.T1.vb", "System.T2.Tr.T1.vb", "System.T2.Tr.T1.va", "System.Tie23ia",
-    "System.T3.Tr.T1.vb", "System.T3.Tr.T1.va", "System.Tie13ia",     "System.Tie13ib",
-    "System.L31ib",       "System.L31ia",       "System.Tie23ib",     "System.Tie12ib",
-    "System.L21ib",       "System.L21.T1.ia",   "System.Tie12ia",     "System.L11ia",
-    "System.L11ib",       "System.T1.Tr.T1.va"};
 
 int networkJacobianPattern(int row, int column)
 {

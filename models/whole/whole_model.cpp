@@ -7,11 +7,13 @@
 
 #include <cmath>
 
+#include "block/model_binding.h"
+#include "common/level_gate.h"
+#include "common/model_sizes.h"
 #include "core/block_state.h"
 #include "modellib/guarded_math.h"
-#include "block/model_binding.h"
-#include "tap_changers.h"
 #include "modellib/temp_pools.h"
+#include "tap_changers.h"
 #include "whole_call.h"
 #include "whole_memory.h"
 
@@ -19,13 +21,10 @@ namespace whole {
 
 namespace {
 
-// Level gate k: open when the level is demanded and not yet done in this block
-// call, in parameter and event phases, and in every crossing call.
-int levelGate(int k, const int* demandLevel, const int* levelDone)
-{
-    return (*demandLevel >= k && *levelDone < k) || parameterPhase || eventPhase ||
-           *demandLevel == DemandCrossings;
-}
+using common::levelGate;
+
+constexpr common::ModelSizeSet sizes = {NumStates,      NumUnknowns,   NumInputs,   NumOutputs,
+                                        NumAuxiliaries, NumParameters, NumRelations};
 
 void constantsSection(double* w)
 {
@@ -82,14 +81,11 @@ void startValueSection(double* w, double* x, const double* p)
 
 // Copies every discrete variable into the store, replaces those with a start
 // parameter by it, and copies the store back.
-void initialDiscreteSection(double* w, double* x, const double* p)
+void initialDiscreteSection(double* y, double* w, double* x, const double* p)
 {
-    for (int i = 0; i < NumDiscrete; ++i) initialDiscreteStore[i] = w[discreteVariables[i].slot];
-    for (int i = 0; i < NumDiscrete; ++i)
-        if (discreteVariables[i].startParameter >= 0)
-            initialDiscreteStore[i] = p[discreteVariables[i].startParameter];
+    common::loadInitialStore(discreteSet(), p, y, w);
     setStates(x, p);
-    for (int i = 0; i < NumDiscrete; ++i) w[discreteVariables[i].slot] = initialDiscreteStore[i];
+    common::restoreInitialStore(discreteSet(), y, w);
 }
 
 }  // namespace
@@ -126,7 +122,7 @@ int evaluateModel(int* demandLevel, int* levelDone, double* time, double* states
     sectionGate = initialCall != 0;
     if (sectionGate) {
         *levelDone = 0;
-        initialDiscreteSection(w, states, parameters);
+        initialDiscreteSection(outputs, w, states, parameters);
         initialCall = 0;
         updateModelMemory(time, states, spare5, inputs, parameters, spare8, spare9, derivatives,
                           outputs, auxiliaries, crossings, userArea, spare15, spare16, 1, 0,
@@ -206,22 +202,11 @@ void getModelSizes(int* numStates, int* numUnknowns, int* numInputs, int* numOut
                    int* numAuxiliaries, int* numParameters, int* numRelations, int* reserved1,
                    int* reserved2)
 {
-    *numStates = NumStates;
-    *numUnknowns = NumUnknowns;
-    *numInputs = NumInputs;
-    *numOutputs = NumOutputs;
-    *numAuxiliaries = NumAuxiliaries;
-    *numParameters = NumParameters;
-    *numRelations = NumRelations;
-    *reserved1 = 0;
-    *reserved2 = 0;
+    common::writeModelSizes(sizes, numStates, numUnknowns, numInputs, numOutputs, numAuxiliaries,
+                            numParameters, numRelations, reserved1, reserved2);
 }
 
-void getModelSizesForDriver(DriverSizes* sizes)
-{
-    *sizes = DriverSizes{NumStates,     NumUnknowns,  NumInputs,    NumOutputs, NumAuxiliaries,
-                         NumParameters, NumRelations, NumRelations, 0,          0};
-}
+void getModelSizesForDriver(DriverSizes* driver) { *driver = common::sizesForDriver(sizes); }
 
 }  // namespace whole
 
@@ -250,9 +235,9 @@ constinit const ModelBinding kxModelBinding = {
     .preValues = whole::preValues,
     .historyTime0 = &whole::startValueHistory.histT0,
     .historyTime1 = &whole::startValueHistory.histT1,
-    .systemCapacity = whole::QNLmax,
-    .nlResidualCounts = whole::nlResidualCounts,
-    .nlJacobianCounts = whole::nlJacobianCounts,
+    .systemCapacity = common::NetworkSystemCapacity,
+    .nlResidualCounts = whole::network.residualCounts,
+    .nlJacobianCounts = whole::network.jacobianCounts,
     .sampleCapacity = 0,
     .sampleCounts = nullptr,
 };
