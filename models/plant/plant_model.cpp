@@ -106,48 +106,48 @@ int evaluateModel(int* demandLevel, int* levelDone, double* time, double* states
                   double* derivatives, double* outputs, double* auxiliaries, double* crossings,
                   double* userArea, double* spare15, double* spare16, int* errorCode)
 {
-    const double* P = parameters;
-    const double* U = inputs;
-    double* Y = outputs;
-    double* W = auxiliaries;
+    const double* p = parameters;
+    const double* u = inputs;
+    double* y = outputs;
+    double* w = auxiliaries;
 
     // Constants.
     sectionGate = initialCall == 1;
     if (sectionGate) {
         *levelDone = 0;
-        W[W_T1One] = W[W_T2One] = W[W_T3One] = 1.0;
-        W[W_Two1] = W[W_Two2] = W[W_Two3] = 2.0;
-        for (int slot : kBusRecordZeros) W[slot] = 0.0;
+        w[W::T1One] = w[W::T2One] = w[W::T3One] = 1.0;
+        w[W::Two1] = w[W::Two2] = w[W::Two3] = 2.0;
+        for (int slot : W::BusRecordZeros) w[slot] = 0.0;
     }
 
     // Parameter section.
     sectionGate = parameterPhase != 0;
     if (sectionGate) {
-        W[W_T1R] = P[P_T1_Imp_R];
-        W[W_T1X] = P[P_T1_Imp_X];
-        W[W_T2R] = P[P_T2_Imp_R];
-        W[W_T2X] = P[P_T2_Imp_X];
-        W[W_T3R] = P[P_T3_Imp_R];
-        W[W_T3X] = P[P_T3_Imp_X];
-        W[W_B11va] = std::cos(P[P_Asrc]) * P[P_Vsrc] - 1;
-        W[W_B11vb] = std::sin(P[P_Asrc]) * P[P_Vsrc];
-        Y[Y_B11va] = W[W_B11va];
-        Y[Y_B11vb] = W[W_B11vb];
-        Y[Y_G2Pg] = P[P_G2_Pm0];
-        Y[Y_G3Pg] = P[P_G3_Pm0];
-        W[W_B11Magnitude] =
-            safeSqrt((1 + W[W_B11va]) * (1 + W[W_B11va]) + W[W_B11vb] * W[W_B11vb]);
-        W[W_B11Angle] = std::atan2(W[W_B11vb], W[W_B11va] + 1);
+        w[W::T1R] = p[P::T1_Imp_R];
+        w[W::T1X] = p[P::T1_Imp_X];
+        w[W::T2R] = p[P::T2_Imp_R];
+        w[W::T2X] = p[P::T2_Imp_X];
+        w[W::T3R] = p[P::T3_Imp_R];
+        w[W::T3X] = p[P::T3_Imp_X];
+        w[W::B11va] = std::cos(p[P::Asrc]) * p[P::Vsrc] - 1;
+        w[W::B11vb] = std::sin(p[P::Asrc]) * p[P::Vsrc];
+        y[Y::B11va] = w[W::B11va];
+        y[Y::B11vb] = w[W::B11vb];
+        y[Y::G2Pg] = p[P::G2_Pm0];
+        y[Y::G3Pg] = p[P::G3_Pm0];
+        w[W::B11Magnitude] =
+            safeSqrt((1 + w[W::B11va]) * (1 + w[W::B11va]) + w[W::B11vb] * w[W::B11vb]);
+        w[W::B11Angle] = std::atan2(w[W::B11vb], w[W::B11va] + 1);
     }
 
     // Start values.
     sectionGate = initialCall == 1;
     if (sectionGate) {
         *levelDone = 0;
-        W[W_T1n] = W[W_T2n] = W[W_T3n] = 1.0;
-        states[X_Load1_xp] = P[P_Load1_xp0];
-        states[X_Load2_xp] = P[P_Load2_xp0];
-        states[X_Load3_xp] = P[P_Load3_xp0];
+        w[W::T1n] = w[W::T2n] = w[W::T3n] = 1.0;
+        states[X::Load1_xp] = p[P::Load1_xp0];
+        states[X::Load2_xp] = p[P::Load2_xp0];
+        states[X::Load3_xp] = p[P::Load3_xp0];
     }
 
     sectionGate = 1;
@@ -159,9 +159,9 @@ int evaluateModel(int* demandLevel, int* levelDone, double* time, double* states
     sectionGate = initialCall == 1;
     if (sectionGate) {
         *levelDone = 0;
-        states[X_Load1_xp] = P[P_Load1_xp0];
-        states[X_Load2_xp] = P[P_Load2_xp0];
-        states[X_Load3_xp] = P[P_Load3_xp0];
+        states[X::Load1_xp] = p[P::Load1_xp0];
+        states[X::Load2_xp] = p[P::Load2_xp0];
+        states[X::Load3_xp] = p[P::Load3_xp0];
         initialCall = 0;
         updateModelMemory(time, states, spare5, inputs, parameters, spare8, spare9, derivatives,
                           outputs, auxiliaries, crossings, userArea, spare15, spare16, 1,
@@ -174,9 +174,9 @@ int evaluateModel(int* demandLevel, int* levelDone, double* time, double* states
     sectionGate = levelGateOpen(1, demandLevel, levelDone);
     if (sectionGate) {
         *levelDone = 1;
-        W[W_T3n] = P[P_T3_Tr_step] * U[U_TapPos3] + 1;
-        W[W_T2n] = P[P_T2_Tr_step] * U[U_TapPos2] + 1;
-        W[W_T1n] = P[P_T1_Tr_step] * U[U_TapPos1] + 1;
+        w[W::T3n] = p[P::T3_Tr_step] * u[U::TapPos3] + 1;
+        w[W::T2n] = p[P::T2_Tr_step] * u[U::TapPos2] + 1;
+        w[W::T1n] = p[P::T1_Tr_step] * u[U::TapPos1] + 1;
     }
 
     evaluateEquations(demandLevel, levelDone, time, states, spare5, inputs, parameters, spare8,

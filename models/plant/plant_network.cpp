@@ -66,19 +66,19 @@ struct LoadSide {
 };
 
 constexpr LoadSide kLoad1 = {
-    W_T1va, W_T1vb, W_T1n, W_T1ia, W_T1ib, W_T1R, W_T1X, Y_B14va, Y_B14vb, W_Load1V,
-    Y_Load1Pl, Y_Load1Ql, Y_Load1ia, Y_Load1ib, X_Load1_xp, P_Load1_P0, P_Load1_Q0, P_Load1_Tp,
-    P_Load1_ShedStep, U_LoadStep1, P_Load1_as, P_Load1_at, T_Shed1, T_InvTp1, T_InvP01, T_InvD1,
+    W::T1va, W::T1vb, W::T1n, W::T1ia, W::T1ib, W::T1R, W::T1X, Y::B14va, Y::B14vb, W::Load1V,
+    Y::Load1Pl, Y::Load1Ql, Y::Load1ia, Y::Load1ib, X::Load1_xp, P::Load1_P0, P::Load1_Q0, P::Load1_Tp,
+    P::Load1_ShedStep, U::LoadStep1, P::Load1_as, P::Load1_at, T_Shed1, T_InvTp1, T_InvP01, T_InvD1,
     "Load1.Tp", "Load1.P0", "1+2*B14va+B14va*B14va+B14vb*B14vb"};
 constexpr LoadSide kLoad2 = {
-    W_T2va, W_T2vb, W_T2n, W_T2ia, W_T2ib, W_T2R, W_T2X, Y_B24va, Y_B24vb, W_Load2V,
-    Y_Load2Pl, Y_Load2Ql, Y_Load2ia, Y_Load2ib, X_Load2_xp, P_Load2_P0, P_Load2_Q0, P_Load2_Tp,
-    P_Load2_ShedStep, U_LoadStep2, P_Load2_as, P_Load2_at, T_Shed2, T_InvTp2, T_InvP02, T_InvD2,
+    W::T2va, W::T2vb, W::T2n, W::T2ia, W::T2ib, W::T2R, W::T2X, Y::B24va, Y::B24vb, W::Load2V,
+    Y::Load2Pl, Y::Load2Ql, Y::Load2ia, Y::Load2ib, X::Load2_xp, P::Load2_P0, P::Load2_Q0, P::Load2_Tp,
+    P::Load2_ShedStep, U::LoadStep2, P::Load2_as, P::Load2_at, T_Shed2, T_InvTp2, T_InvP02, T_InvD2,
     "Load2.Tp", "Load2.P0", "1+2*B24va+B24va*B24va+B24vb*B24vb"};
 constexpr LoadSide kLoad3 = {
-    W_T3va, W_T3vb, W_T3n, W_T3ia, W_T3ib, W_T3R, W_T3X, Y_B34va, Y_B34vb, W_Load3V,
-    Y_Load3Pl, Y_Load3Ql, Y_Load3ia, Y_Load3ib, X_Load3_xp, P_Load3_P0, P_Load3_Q0, P_Load3_Tp,
-    P_Load3_ShedStep, U_LoadStep3, P_Load3_as, P_Load3_at, T_Shed3, T_InvTp3, T_InvP03, T_InvD3,
+    W::T3va, W::T3vb, W::T3n, W::T3ia, W::T3ib, W::T3R, W::T3X, Y::B34va, Y::B34vb, W::Load3V,
+    Y::Load3Pl, Y::Load3Ql, Y::Load3ia, Y::Load3ib, X::Load3_xp, P::Load3_P0, P::Load3_Q0, P::Load3_Tp,
+    P::Load3_ShedStep, U::LoadStep3, P::Load3_as, P::Load3_at, T_Shed3, T_InvTp3, T_InvP03, T_InvD3,
     "Load3.Tp", "Load3.P0", "1+2*B34va+B34va*B34va+B34vb*B34vb"};
 
 // A generator's field relation.
@@ -92,11 +92,11 @@ struct Generator {
 };
 
 constexpr Generator kG2 = {
-    Y_Vgen1, Y_G2Qg, P_G2_xd, P_G2_xq, P_G2_Pm0, T_G2V4, T_G2V2, T_G2N, T_G2S, T_G2InvSV,
+    Y::Vgen1, Y::G2Qg, P::G2_xd, P::G2_xq, P::G2_Pm0, T_G2V4, T_G2V2, T_G2N, T_G2S, T_G2InvSV,
     T_G2Field, "Vgen[1]",
     "sqrt(G2.Pm0^2*G2.xq^2+Vgen[1]^4+2*Vgen[1]^2*G2Qg*G2.xq+G2Qg^2*G2.xq^2)*Vgen[1]"};
 constexpr Generator kG3 = {
-    Y_Vgen2, Y_G3Qg, P_G3_xd, P_G3_xq, P_G3_Pm0, T_G3V4, T_G3V2, T_G3N, T_G3S, T_G3InvSV,
+    Y::Vgen2, Y::G3Qg, P::G3_xd, P::G3_xq, P::G3_Pm0, T_G3V4, T_G3V2, T_G3N, T_G3S, T_G3InvSV,
     T_G3Field, "Vgen[2]",
     "sqrt(G3.Pm0^2*G3.xq^2+Vgen[2]^4+2*Vgen[2]^2*G3Qg*G3.xq+G3Qg^2*G3.xq^2)*Vgen[2]"};
 
@@ -104,38 +104,38 @@ constexpr Generator kG3 = {
 
 void loadSide(const PlantCall& c, const LoadSide& k)
 {
-    const double* P = c.parameters;
-    double* Y = c.outputs;
-    double* W = c.auxiliaries;
-    const double n = W[k.tn];
-    Y[k.bva] = (1 + W[k.tva]) * n - 1;
-    Y[k.bvb] = W[k.tvb] * n;
-    const double va = Y[k.bva];
-    const double vb = Y[k.bvb];
-    W[k.voltage] = safeSqrt((1 + va) * (1 + va) + vb * vb);
-    E[k.tShed] = 1 - c.inputs[k.uLoadStep] * P[k.pShed];
-    E[k.tInvTp] = checkedDivide(1.0, "1", P[k.pTp], k.tpText);
-    Y[k.pl] = (square(W[k.voltage]) * P[k.pP0] + E[k.tInvTp] * c.states[k.state]) * E[k.tShed];
-    E[k.tInvP0] = checkedDivide(1.0, "1", P[k.pP0], k.p0Text);
-    Y[k.ql] = E[k.tInvP0] * Y[k.pl] * P[k.pQ0];
+    const double* p = c.parameters;
+    double* y = c.outputs;
+    double* w = c.auxiliaries;
+    const double n = w[k.tn];
+    y[k.bva] = (1 + w[k.tva]) * n - 1;
+    y[k.bvb] = w[k.tvb] * n;
+    const double va = y[k.bva];
+    const double vb = y[k.bvb];
+    w[k.voltage] = safeSqrt((1 + va) * (1 + va) + vb * vb);
+    E[k.tShed] = 1 - c.inputs[k.uLoadStep] * p[k.pShed];
+    E[k.tInvTp] = checkedDivide(1.0, "1", p[k.pTp], k.tpText);
+    y[k.pl] = (square(w[k.voltage]) * p[k.pP0] + E[k.tInvTp] * c.states[k.state]) * E[k.tShed];
+    E[k.tInvP0] = checkedDivide(1.0, "1", p[k.pP0], k.p0Text);
+    y[k.ql] = E[k.tInvP0] * y[k.pl] * p[k.pQ0];
     E[k.tInvD] =
         checkedDivide(1.0, "1", 1 + 2 * va + va * va + vb * vb, k.denominatorText);
-    const double pl = Y[k.pl];
-    const double ql = Y[k.ql];
-    Y[k.ia] = E[k.tInvD] * ((vb * ql + pl) + pl * va);
-    Y[k.ib] = E[k.tInvD] * ((pl * vb - ql) - va * ql);
-    W[k.tia] = n * Y[k.ia];
-    W[k.tib] = n * Y[k.ib];
+    const double pl = y[k.pl];
+    const double ql = y[k.ql];
+    y[k.ia] = E[k.tInvD] * ((vb * ql + pl) + pl * va);
+    y[k.ib] = E[k.tInvD] * ((pl * vb - ql) - va * ql);
+    w[k.tia] = n * y[k.ia];
+    w[k.tib] = n * y[k.ib];
 }
 
 void fieldRelation(const PlantCall& c, const Generator& g)
 {
-    const double* P = c.parameters;
+    const double* p = c.parameters;
     const double v = c.outputs[g.voltage];
     const double q = c.outputs[g.qg];
-    const double xd = P[g.pXd];
-    const double xq = P[g.pXq];
-    const double pm0 = P[g.pPm0];
+    const double xd = p[g.pXd];
+    const double xq = p[g.pXq];
+    const double pm0 = p[g.pPm0];
     E[g.tV4] = checkedPower(g.voltageText, v, "4", 4.0);
     E[g.tV2] = square(v);
     const double v4 = E[g.tV4];
@@ -146,9 +146,9 @@ void fieldRelation(const PlantCall& c, const Generator& g)
     E[g.tField] = E[g.tInvSV] * E[g.tN];
 }
 
-void tieDivisor(const double* U, int faulted, int tQ, int tOpen)
+void tieDivisor(const double* u, int faulted, int tQ, int tOpen)
 {
-    E[tQ] = 2 - U[faulted];
+    E[tQ] = 2 - u[faulted];
     E[tOpen] = E[tQ] == 0.0 ? 1.0 : 0.0;
 }
 
@@ -156,129 +156,129 @@ void tieDivisor(const double* U, int faulted, int tQ, int tOpen)
 
 void evaluateNetworkResiduals(const PlantCall& c, double* f)
 {
-    const double* P = c.parameters;
-    const double* U = c.inputs;
-    double* Y = c.outputs;
-    double* W = c.auxiliaries;
+    const double* p = c.parameters;
+    const double* u = c.inputs;
+    double* y = c.outputs;
+    double* w = c.auxiliaries;
 
     // Area 1 and area 2 load sides.
     loadSide(c, kLoad1);
     loadSide(c, kLoad2);
 
     // Area 2 network.
-    Y[Y_B23va] = W[W_T2R] * W[W_T2ia] + W[W_T2va] - W[W_T2X] * W[W_T2ib];
-    Y[Y_L23ia] = -((Y[Y_Tie12ia] - W[W_L21ia]) + Y[Y_Tie23ia]);
-    Y[Y_L23ib] = -((Y[Y_Tie12ib] - Y[Y_L21ib]) + Y[Y_Tie23ib]);
-    Y[Y_B22va] = P[P_L23_R] * Y[Y_L23ia] + Y[Y_B23va] - P[P_L23_X] * Y[Y_L23ib];
-    Y[Y_B21va] = P[P_L21_R] * W[W_L21ia] + Y[Y_B22va] - P[P_L21_X] * Y[Y_L21ib];
-    Y[Y_B23vb] = W[W_T2X] * W[W_T2ia] + W[W_T2vb] + W[W_T2R] * W[W_T2ib];
-    Y[Y_Shunt2ia] = (U[U_ShuntOn2] * P[P_Shunt2_G]) * (1 + Y[Y_B23va]) -
-                    (U[U_ShuntOn2] * P[P_Shunt2_B]) * Y[Y_B23vb];
-    Y[Y_L22ia] = (Y[Y_Shunt2ia] - Y[Y_L23ia]) + W[W_T2ia];
-    Y[Y_Shunt2ib] = (U[U_ShuntOn2] * P[P_Shunt2_B]) * (1 + Y[Y_B23va]) +
-                    (U[U_ShuntOn2] * P[P_Shunt2_G]) * Y[Y_B23vb];
-    Y[Y_L22ib] = (Y[Y_Shunt2ib] - Y[Y_L23ib]) + W[W_T2ib];
-    Y[Y_B21vb] = P[P_L22_X] * Y[Y_L22ia] + Y[Y_B23vb] + P[P_L22_R] * Y[Y_L22ib];
-    Y[Y_Vgen1] = safeSqrt((1 + Y[Y_B21va]) * (1 + Y[Y_B21va]) + Y[Y_B21vb] * Y[Y_B21vb]);
-    Y[Y_G2ib] = -(Y[Y_L21ib] + Y[Y_L22ib]);
-    Y[Y_G2ia] = -(W[W_L21ia] + Y[Y_L22ia]);
-    Y[Y_G2Qg] = (1 + Y[Y_B21va]) * Y[Y_G2ib] - Y[Y_B21vb] * Y[Y_G2ia];
+    y[Y::B23va] = w[W::T2R] * w[W::T2ia] + w[W::T2va] - w[W::T2X] * w[W::T2ib];
+    y[Y::L23ia] = -((y[Y::Tie12ia] - w[W::L21ia]) + y[Y::Tie23ia]);
+    y[Y::L23ib] = -((y[Y::Tie12ib] - y[Y::L21ib]) + y[Y::Tie23ib]);
+    y[Y::B22va] = p[P::L23_R] * y[Y::L23ia] + y[Y::B23va] - p[P::L23_X] * y[Y::L23ib];
+    y[Y::B21va] = p[P::L21_R] * w[W::L21ia] + y[Y::B22va] - p[P::L21_X] * y[Y::L21ib];
+    y[Y::B23vb] = w[W::T2X] * w[W::T2ia] + w[W::T2vb] + w[W::T2R] * w[W::T2ib];
+    y[Y::Shunt2ia] = (u[U::ShuntOn2] * p[P::Shunt2_G]) * (1 + y[Y::B23va]) -
+                    (u[U::ShuntOn2] * p[P::Shunt2_B]) * y[Y::B23vb];
+    y[Y::L22ia] = (y[Y::Shunt2ia] - y[Y::L23ia]) + w[W::T2ia];
+    y[Y::Shunt2ib] = (u[U::ShuntOn2] * p[P::Shunt2_B]) * (1 + y[Y::B23va]) +
+                    (u[U::ShuntOn2] * p[P::Shunt2_G]) * y[Y::B23vb];
+    y[Y::L22ib] = (y[Y::Shunt2ib] - y[Y::L23ib]) + w[W::T2ib];
+    y[Y::B21vb] = p[P::L22_X] * y[Y::L22ia] + y[Y::B23vb] + p[P::L22_R] * y[Y::L22ib];
+    y[Y::Vgen1] = safeSqrt((1 + y[Y::B21va]) * (1 + y[Y::B21va]) + y[Y::B21vb] * y[Y::B21vb]);
+    y[Y::G2ib] = -(y[Y::L21ib] + y[Y::L22ib]);
+    y[Y::G2ia] = -(w[W::L21ia] + y[Y::L22ia]);
+    y[Y::G2Qg] = (1 + y[Y::B21va]) * y[Y::G2ib] - y[Y::B21vb] * y[Y::G2ia];
 
     // Area 3 load side and network.
     loadSide(c, kLoad3);
-    Y[Y_B33va] = W[W_T3R] * W[W_T3ia] + W[W_T3va] - W[W_T3X] * W[W_T3ib];
-    Y[Y_L33ia] = (Y[Y_L31ia] + Y[Y_Tie13ia]) + Y[Y_Tie23ia];
-    Y[Y_L33ib] = (Y[Y_L31ib] + Y[Y_Tie13ib]) + Y[Y_Tie23ib];
-    Y[Y_B32va] = P[P_L33_R] * Y[Y_L33ia] + Y[Y_B33va] - P[P_L33_X] * Y[Y_L33ib];
-    Y[Y_B31va] = P[P_L31_R] * Y[Y_L31ia] + Y[Y_B32va] - P[P_L31_X] * Y[Y_L31ib];
-    Y[Y_B33vb] = W[W_T3X] * W[W_T3ia] + W[W_T3vb] + W[W_T3R] * W[W_T3ib];
-    Y[Y_Shunt3ia] = (U[U_ShuntOn3] * P[P_Shunt3_G]) * (1 + Y[Y_B33va]) -
-                    (U[U_ShuntOn3] * P[P_Shunt3_B]) * Y[Y_B33vb];
-    Y[Y_L32ia] = (Y[Y_Shunt3ia] - Y[Y_L33ia]) + W[W_T3ia];
-    Y[Y_Shunt3ib] = (U[U_ShuntOn3] * P[P_Shunt3_B]) * (1 + Y[Y_B33va]) +
-                    (U[U_ShuntOn3] * P[P_Shunt3_G]) * Y[Y_B33vb];
-    Y[Y_L32ib] = (Y[Y_Shunt3ib] - Y[Y_L33ib]) + W[W_T3ib];
-    Y[Y_B31vb] = P[P_L32_X] * Y[Y_L32ia] + Y[Y_B33vb] + P[P_L32_R] * Y[Y_L32ib];
-    Y[Y_Vgen2] = safeSqrt((1 + Y[Y_B31va]) * (1 + Y[Y_B31va]) + Y[Y_B31vb] * Y[Y_B31vb]);
-    Y[Y_G3ia] = -(Y[Y_L31ia] + Y[Y_L32ia]);
-    Y[Y_G3ib] = -(Y[Y_L31ib] + Y[Y_L32ib]);
-    Y[Y_G3Qg] = (1 + Y[Y_B31va]) * Y[Y_G3ib] - Y[Y_B31vb] * Y[Y_G3ia];
+    y[Y::B33va] = w[W::T3R] * w[W::T3ia] + w[W::T3va] - w[W::T3X] * w[W::T3ib];
+    y[Y::L33ia] = (y[Y::L31ia] + y[Y::Tie13ia]) + y[Y::Tie23ia];
+    y[Y::L33ib] = (y[Y::L31ib] + y[Y::Tie13ib]) + y[Y::Tie23ib];
+    y[Y::B32va] = p[P::L33_R] * y[Y::L33ia] + y[Y::B33va] - p[P::L33_X] * y[Y::L33ib];
+    y[Y::B31va] = p[P::L31_R] * y[Y::L31ia] + y[Y::B32va] - p[P::L31_X] * y[Y::L31ib];
+    y[Y::B33vb] = w[W::T3X] * w[W::T3ia] + w[W::T3vb] + w[W::T3R] * w[W::T3ib];
+    y[Y::Shunt3ia] = (u[U::ShuntOn3] * p[P::Shunt3_G]) * (1 + y[Y::B33va]) -
+                    (u[U::ShuntOn3] * p[P::Shunt3_B]) * y[Y::B33vb];
+    y[Y::L32ia] = (y[Y::Shunt3ia] - y[Y::L33ia]) + w[W::T3ia];
+    y[Y::Shunt3ib] = (u[U::ShuntOn3] * p[P::Shunt3_B]) * (1 + y[Y::B33va]) +
+                    (u[U::ShuntOn3] * p[P::Shunt3_G]) * y[Y::B33vb];
+    y[Y::L32ib] = (y[Y::Shunt3ib] - y[Y::L33ib]) + w[W::T3ib];
+    y[Y::B31vb] = p[P::L32_X] * y[Y::L32ia] + y[Y::B33vb] + p[P::L32_R] * y[Y::L32ib];
+    y[Y::Vgen2] = safeSqrt((1 + y[Y::B31va]) * (1 + y[Y::B31va]) + y[Y::B31vb] * y[Y::B31vb]);
+    y[Y::G3ia] = -(y[Y::L31ia] + y[Y::L32ia]);
+    y[Y::G3ib] = -(y[Y::L31ib] + y[Y::L32ib]);
+    y[Y::G3Qg] = (1 + y[Y::B31va]) * y[Y::G3ib] - y[Y::B31vb] * y[Y::G3ia];
 
-    Y[Y_B32vb] = P[P_L33_X] * Y[Y_L33ia] + Y[Y_B33vb] + P[P_L33_R] * Y[Y_L33ib];
-    Y[Y_B22vb] = P[P_L23_X] * Y[Y_L23ia] + Y[Y_B23vb] + P[P_L23_R] * Y[Y_L23ib];
+    y[Y::B32vb] = p[P::L33_X] * y[Y::L33ia] + y[Y::B33vb] + p[P::L33_R] * y[Y::L33ib];
+    y[Y::B22vb] = p[P::L23_X] * y[Y::L23ia] + y[Y::B23vb] + p[P::L23_R] * y[Y::L23ib];
 
     // Area 1 network.
-    Y[Y_B13va] = W[W_T1R] * W[W_T1ia] + W[W_T1va] - W[W_T1X] * W[W_T1ib];
-    Y[Y_L13ia] = (Y[Y_L11ia] + Y[Y_Tie12ia]) - Y[Y_Tie13ia];
-    Y[Y_L13ib] = (Y[Y_L11ib] + Y[Y_Tie12ib]) - Y[Y_Tie13ib];
-    Y[Y_B12va] = P[P_L13_R] * Y[Y_L13ia] + Y[Y_B13va] - P[P_L13_X] * Y[Y_L13ib];
-    Y[Y_B13vb] = W[W_T1X] * W[W_T1ia] + W[W_T1vb] + W[W_T1R] * W[W_T1ib];
-    Y[Y_B12vb] = P[P_L13_X] * Y[Y_L13ia] + Y[Y_B13vb] + P[P_L13_R] * Y[Y_L13ib];
-    Y[Y_Shunt1ib] = (U[U_ShuntOn1] * P[P_Shunt1_B]) * (1 + Y[Y_B13va]) +
-                    (U[U_ShuntOn1] * P[P_Shunt1_G]) * Y[Y_B13vb];
-    Y[Y_L12ib] = (Y[Y_Shunt1ib] - Y[Y_L13ib]) + W[W_T1ib];
-    Y[Y_Shunt1ia] = (U[U_ShuntOn1] * P[P_Shunt1_G]) * (1 + Y[Y_B13va]) -
-                    (U[U_ShuntOn1] * P[P_Shunt1_B]) * Y[Y_B13vb];
-    Y[Y_L12ia] = (Y[Y_Shunt1ia] - Y[Y_L13ia]) + W[W_T1ia];
+    y[Y::B13va] = w[W::T1R] * w[W::T1ia] + w[W::T1va] - w[W::T1X] * w[W::T1ib];
+    y[Y::L13ia] = (y[Y::L11ia] + y[Y::Tie12ia]) - y[Y::Tie13ia];
+    y[Y::L13ib] = (y[Y::L11ib] + y[Y::Tie12ib]) - y[Y::Tie13ib];
+    y[Y::B12va] = p[P::L13_R] * y[Y::L13ia] + y[Y::B13va] - p[P::L13_X] * y[Y::L13ib];
+    y[Y::B13vb] = w[W::T1X] * w[W::T1ia] + w[W::T1vb] + w[W::T1R] * w[W::T1ib];
+    y[Y::B12vb] = p[P::L13_X] * y[Y::L13ia] + y[Y::B13vb] + p[P::L13_R] * y[Y::L13ib];
+    y[Y::Shunt1ib] = (u[U::ShuntOn1] * p[P::Shunt1_B]) * (1 + y[Y::B13va]) +
+                    (u[U::ShuntOn1] * p[P::Shunt1_G]) * y[Y::B13vb];
+    y[Y::L12ib] = (y[Y::Shunt1ib] - y[Y::L13ib]) + w[W::T1ib];
+    y[Y::Shunt1ia] = (u[U::ShuntOn1] * p[P::Shunt1_G]) * (1 + y[Y::B13va]) -
+                    (u[U::ShuntOn1] * p[P::Shunt1_B]) * y[Y::B13vb];
+    y[Y::L12ia] = (y[Y::Shunt1ia] - y[Y::L13ia]) + w[W::T1ia];
 
     // Ties and field relations.
-    tieDivisor(U, U_faulted1, T_Q1, T_Open1);
+    tieDivisor(u, U::faulted1, T_Q1, T_Open1);
     fieldRelation(c, kG2);
-    tieDivisor(U, U_faulted2, T_Q2, T_Open2);
+    tieDivisor(u, U::faulted2, T_Q2, T_Open2);
     fieldRelation(c, kG3);
-    tieDivisor(U, U_faulted3, T_Q3, T_Open3);
+    tieDivisor(u, U::faulted3, T_Q3, T_Open3);
 
-    const double B11va = W[W_B11va];
-    const double B11vb = W[W_B11vb];
+    const double B11va = w[W::B11va];
+    const double B11vb = w[W::B11vb];
 
     f[R_Tie12Im] = E[T_Open1] != 0.0
-                       ? Y[Y_Tie12ib]
-                       : (Y[Y_B22vb] - Y[Y_B12vb]) -
-                             checkedDivide(P[P_Tie12_X] * Y[Y_Tie12ia] + P[P_Tie12_R] * Y[Y_Tie12ib],
+                       ? y[Y::Tie12ib]
+                       : (y[Y::B22vb] - y[Y::B12vb]) -
+                             checkedDivide(p[P::Tie12_X] * y[Y::Tie12ia] + p[P::Tie12_R] * y[Y::Tie12ib],
                                            "Tie12.X*Tie12ia+Tie12.R*Tie12ib", E[T_Q1],
                                            "2-faulted[1]");
-    f[R_FieldG2] = U[U_Efd1] - E[T_G2Field];
+    f[R_FieldG2] = u[U::Efd1] - E[T_G2Field];
     f[R_Tie23Im] = E[T_Open2] != 0.0
-                       ? Y[Y_Tie23ib]
-                       : (Y[Y_B22vb] - Y[Y_B32vb]) -
-                             checkedDivide(P[P_Tie23_X] * Y[Y_Tie23ia] + P[P_Tie23_R] * Y[Y_Tie23ib],
+                       ? y[Y::Tie23ib]
+                       : (y[Y::B22vb] - y[Y::B32vb]) -
+                             checkedDivide(p[P::Tie23_X] * y[Y::Tie23ia] + p[P::Tie23_R] * y[Y::Tie23ib],
                                            "Tie23.X*Tie23ia+Tie23.R*Tie23ib", E[T_Q2],
                                            "2-faulted[2]");
-    f[R_FieldG3] = U[U_Efd2] - E[T_G3Field];
+    f[R_FieldG3] = u[U::Efd2] - E[T_G3Field];
     f[R_Tie13Im] = E[T_Open3] != 0.0
-                       ? Y[Y_Tie13ib]
-                       : (Y[Y_B12vb] - Y[Y_B32vb]) -
-                             checkedDivide(P[P_Tie13_X] * Y[Y_Tie13ia] + P[P_Tie13_R] * Y[Y_Tie13ib],
+                       ? y[Y::Tie13ib]
+                       : (y[Y::B12vb] - y[Y::B32vb]) -
+                             checkedDivide(p[P::Tie13_X] * y[Y::Tie13ia] + p[P::Tie13_R] * y[Y::Tie13ib],
                                            "Tie13.X*Tie13ia+Tie13.R*Tie13ib", E[T_Q3],
                                            "2-faulted[3]");
     f[R_Tie13Re] = E[T_Open3] != 0.0
-                       ? Y[Y_Tie13ia]
-                       : (Y[Y_B12va] - Y[Y_B32va]) -
-                             checkedDivide(P[P_Tie13_R] * Y[Y_Tie13ia] - P[P_Tie13_X] * Y[Y_Tie13ib],
+                       ? y[Y::Tie13ia]
+                       : (y[Y::B12va] - y[Y::B32va]) -
+                             checkedDivide(p[P::Tie13_R] * y[Y::Tie13ia] - p[P::Tie13_X] * y[Y::Tie13ib],
                                            "Tie13.R*Tie13ia-Tie13.X*Tie13ib", E[T_Q3],
                                            "2-faulted[3]");
-    f[R_L31Im] = (Y[Y_B31vb] - Y[Y_B32vb]) - (P[P_L31_X] * Y[Y_L31ia] + P[P_L31_R] * Y[Y_L31ib]);
-    f[R_PowerG3] = ((1 + Y[Y_B31va]) * Y[Y_G3ia] + P[P_G3_Pm0]) + Y[Y_B31vb] * Y[Y_G3ib];
-    f[R_L32Re] = ((Y[Y_B31va] - Y[Y_B33va]) - P[P_L32_R] * Y[Y_L32ia]) + P[P_L32_X] * Y[Y_L32ib];
+    f[R_L31Im] = (y[Y::B31vb] - y[Y::B32vb]) - (p[P::L31_X] * y[Y::L31ia] + p[P::L31_R] * y[Y::L31ib]);
+    f[R_PowerG3] = ((1 + y[Y::B31va]) * y[Y::G3ia] + p[P::G3_Pm0]) + y[Y::B31vb] * y[Y::G3ib];
+    f[R_L32Re] = ((y[Y::B31va] - y[Y::B33va]) - p[P::L32_R] * y[Y::L32ia]) + p[P::L32_X] * y[Y::L32ib];
     f[R_Tie23Re] = E[T_Open2] != 0.0
-                       ? Y[Y_Tie23ia]
-                       : (Y[Y_B22va] - Y[Y_B32va]) -
-                             checkedDivide(P[P_Tie23_R] * Y[Y_Tie23ia] - P[P_Tie23_X] * Y[Y_Tie23ib],
+                       ? y[Y::Tie23ia]
+                       : (y[Y::B22va] - y[Y::B32va]) -
+                             checkedDivide(p[P::Tie23_R] * y[Y::Tie23ia] - p[P::Tie23_X] * y[Y::Tie23ib],
                                            "Tie23.R*Tie23ia-Tie23.X*Tie23ib", E[T_Q2],
                                            "2-faulted[2]");
-    f[R_L21Im] = (Y[Y_B21vb] - Y[Y_B22vb]) - (P[P_L21_X] * W[W_L21ia] + P[P_L21_R] * Y[Y_L21ib]);
-    f[R_PowerG2] = ((1 + Y[Y_B21va]) * Y[Y_G2ia] + P[P_G2_Pm0]) + Y[Y_B21vb] * Y[Y_G2ib];
-    f[R_L22Re] = ((Y[Y_B21va] - Y[Y_B23va]) - P[P_L22_R] * Y[Y_L22ia]) + P[P_L22_X] * Y[Y_L22ib];
+    f[R_L21Im] = (y[Y::B21vb] - y[Y::B22vb]) - (p[P::L21_X] * w[W::L21ia] + p[P::L21_R] * y[Y::L21ib]);
+    f[R_PowerG2] = ((1 + y[Y::B21va]) * y[Y::G2ia] + p[P::G2_Pm0]) + y[Y::B21vb] * y[Y::G2ib];
+    f[R_L22Re] = ((y[Y::B21va] - y[Y::B23va]) - p[P::L22_R] * y[Y::L22ia]) + p[P::L22_X] * y[Y::L22ib];
     f[R_Tie12Re] = E[T_Open1] != 0.0
-                       ? Y[Y_Tie12ia]
-                       : (Y[Y_B22va] - Y[Y_B12va]) -
-                             checkedDivide(P[P_Tie12_R] * Y[Y_Tie12ia] - P[P_Tie12_X] * Y[Y_Tie12ib],
+                       ? y[Y::Tie12ia]
+                       : (y[Y::B22va] - y[Y::B12va]) -
+                             checkedDivide(p[P::Tie12_R] * y[Y::Tie12ia] - p[P::Tie12_X] * y[Y::Tie12ib],
                                            "Tie12.R*Tie12ia-Tie12.X*Tie12ib", E[T_Q1],
                                            "2-faulted[1]");
-    f[R_L11Re] = ((B11va - Y[Y_B12va]) - P[P_L11_R] * Y[Y_L11ia]) + P[P_L11_X] * Y[Y_L11ib];
-    f[R_L11Im] = (B11vb - Y[Y_B12vb]) - (P[P_L11_X] * Y[Y_L11ia] + P[P_L11_R] * Y[Y_L11ib]);
-    f[R_L12Im] = (B11vb - Y[Y_B13vb]) - (P[P_L12_X] * Y[Y_L12ia] + P[P_L12_R] * Y[Y_L12ib]);
-    f[R_L12Re] = ((B11va - Y[Y_B13va]) - P[P_L12_R] * Y[Y_L12ia]) + P[P_L12_X] * Y[Y_L12ib];
+    f[R_L11Re] = ((B11va - y[Y::B12va]) - p[P::L11_R] * y[Y::L11ia]) + p[P::L11_X] * y[Y::L11ib];
+    f[R_L11Im] = (B11vb - y[Y::B12vb]) - (p[P::L11_X] * y[Y::L11ia] + p[P::L11_R] * y[Y::L11ib]);
+    f[R_L12Im] = (B11vb - y[Y::B13vb]) - (p[P::L12_X] * y[Y::L12ia] + p[P::L12_R] * y[Y::L12ib]);
+    f[R_L12Re] = ((B11va - y[Y::B13va]) - p[P::L12_R] * y[Y::L12ia]) + p[P::L12_X] * y[Y::L12ib];
 }
 
 // ---- Jacobian ---------------------------------------------------------------
@@ -343,14 +343,14 @@ void loadSideGradients(const PlantCall& c, const LoadSide& k, int nVa, int nVb, 
                        double invD2, Gradient& bva, Gradient& bvb, Gradient& v, Gradient& pl,
                        Gradient& ql, Gradient& ire, Gradient& iim, Gradient& tre, Gradient& tim)
 {
-    const double* P = c.parameters;
-    const double* Y = c.outputs;
-    const double* W = c.auxiliaries;
-    const double n = W[k.tn];
-    const double va = Y[k.bva];
-    const double vb = Y[k.bvb];
-    const double pl0 = Y[k.pl];
-    const double ql0 = Y[k.ql];
+    const double* p = c.parameters;
+    const double* y = c.outputs;
+    const double* w = c.auxiliaries;
+    const double n = w[k.tn];
+    const double va = y[k.bva];
+    const double vb = y[k.bvb];
+    const double pl0 = y[k.pl];
+    const double ql0 = y[k.ql];
 
     zero(bva);
     addUnit(bva, n, nVa);
@@ -358,8 +358,8 @@ void loadSideGradients(const PlantCall& c, const LoadSide& k, int nVa, int nVb, 
     addUnit(bvb, n, nVb);
     set(v, invV * (1 + va), bva);
     add(v, invV * vb, bvb);
-    set(pl, 2 * W[k.voltage] * P[k.pP0] * E[k.tShed], v);
-    set(ql, E[k.tInvP0] * P[k.pQ0], pl);
+    set(pl, 2 * w[k.voltage] * p[k.pP0] * E[k.tShed], v);
+    set(ql, E[k.tInvP0] * p[k.pQ0], pl);
 
     // Numerators and denominator of the current.
     const double numRe = (vb * ql0 + pl0) + pl0 * va;
@@ -388,11 +388,11 @@ void loadSideGradients(const PlantCall& c, const LoadSide& k, int nVa, int nVb, 
 void fieldGradient(const PlantCall& c, const Generator& g, double v3, double invS, double invSV2,
                    const Gradient& dv, const Gradient& dq, Gradient& out)
 {
-    const double* P = c.parameters;
+    const double* p = c.parameters;
     const double v = c.outputs[g.voltage];
     const double q = c.outputs[g.qg];
-    const double xd = P[g.pXd];
-    const double xq = P[g.pXq];
+    const double xd = p[g.pXd];
+    const double xq = p[g.pXq];
     const double n = E[g.tN];
     const double s = E[g.tS];
     const double invSV = E[g.tInvSV];
@@ -424,23 +424,23 @@ void magnitudeGradient(double va, double vb, double invV, const Gradient& dva,
 // here they stand only for their checks and reports.
 void jacobianGuardedTerms(const PlantCall& c)
 {
-    const double* P = c.parameters;
-    const double* U = c.inputs;
-    const double* Y = c.outputs;
-    const double* W = c.auxiliaries;
+    const double* p = c.parameters;
+    const double* u = c.inputs;
+    const double* y = c.outputs;
+    const double* w = c.auxiliaries;
     const bool closed1 = E[T_Open1] == 0.0;
     const bool closed2 = E[T_Open2] == 0.0;
     const bool closed3 = E[T_Open3] == 0.0;
 
     // Load 1.
     {
-        const double va = Y[Y_B14va], vb = Y[Y_B14vb], n = W[W_T1n];
+        const double va = y[Y::B14va], vb = y[Y::B14vb], n = w[W::T1n];
         const double sign = E[T_Q1] == 0.0 ? 0.0 : -1.0;
         const double term =
-            2 * vb * (1 - U[U_LoadStep1] * P[P_Load1_ShedStep]) * P[P_Load1_P0] * W[W_Load1V] *
-            (P[P_Load1_Q0] *
-                 (vb * n * W[W_T1X] * sign + ((-1) - va) * n * W[W_T1R] * sign) * E[T_InvP01] +
-             (1 + va) * n * W[W_T1X] * sign + vb * n * W[W_T1R] * sign);
+            2 * vb * (1 - u[U::LoadStep1] * p[P::Load1_ShedStep]) * p[P::Load1_P0] * w[W::Load1V] *
+            (p[P::Load1_Q0] *
+                 (vb * n * w[W::T1X] * sign + ((-1) - va) * n * w[W::T1R] * sign) * E[T_InvP01] +
+             (1 + va) * n * w[W::T1X] * sign + vb * n * w[W::T1R] * sign);
         const double magnitude = safeSqrt((1 + va) * (1 + va) + vb * vb);
         const double d = 1 + 2 * va + va * va + vb * vb;
         E[T_J1Load1Term] = checkedDivide(
@@ -455,16 +455,16 @@ void jacobianGuardedTerms(const PlantCall& c)
         E[T_J1InvD2] =
             checkedDivide(1.0, "1", square(d), "(1+2*B14va+B14va*B14va+B14vb*B14vb)^2");
     }
-    if (closed1) E[T_JTie12R] = checkedDivide(P[P_Tie12_R], "Tie12.R", E[T_Q1], "2-faulted[1]");
+    if (closed1) E[T_JTie12R] = checkedDivide(p[P::Tie12_R], "Tie12.R", E[T_Q1], "2-faulted[1]");
 
     // Load 2.
     {
-        const double va = Y[Y_B24va], vb = Y[Y_B24vb];
+        const double va = y[Y::B24va], vb = y[Y::B24vb];
         const double magnitude = safeSqrt((1 + va) * (1 + va) + vb * vb);
         const double d = 1 + 2 * va + va * va + vb * vb;
         E[T_J2InvV] = checkedDivide(1.0, "1", magnitude, "sqrt((1+B24va)*(1+B24va)+B24vb*B24vb)");
         E[T_J2CurrentTerm] = checkedDivide(
-            (vb * Y[Y_Load2Ql] + Y[Y_Load2Pl] + Y[Y_Load2Pl] * va) * (2 + 2 * va),
+            (vb * y[Y::Load2Ql] + y[Y::Load2Pl] + y[Y::Load2Pl] * va) * (2 + 2 * va),
             "(B24vb*Load2Ql+Load2Pl+Load2Pl*B24va)*(2+2*B24va)", square(d),
             "(1+2*B24va+B24va*B24va+B24vb*B24vb)^2");
         E[T_J2InvD2] =
@@ -473,7 +473,7 @@ void jacobianGuardedTerms(const PlantCall& c)
 
     // G2.
     {
-        const double v = Y[Y_Vgen1];
+        const double v = y[Y::Vgen1];
         E[T_JG2V3] = checkedPower("Vgen[1]", v, "3", 3.0);
         E[T_JG2InvS] = checkedDivide(
             1.0, "1", E[T_G2S],
@@ -481,20 +481,20 @@ void jacobianGuardedTerms(const PlantCall& c)
         E[T_JG2InvSV2] = checkedDivide(
             1.0, "1", square(E[T_G2S] * v),
             "(sqrt(G2.Pm0^2*G2.xq^2+Vgen[1]^4+2*Vgen[1]^2*G2Qg*G2.xq+G2Qg^2*G2.xq^2)*Vgen[1])^2");
-        const double va = Y[Y_B21va], vb = Y[Y_B21vb];
+        const double va = y[Y::B21va], vb = y[Y::B21vb];
         E[T_JG2InvV] = checkedDivide(1.0, "1", safeSqrt((1 + va) * (1 + va) + vb * vb),
                                      "sqrt((1+B21va)*(1+B21va)+B21vb*B21vb)");
     }
-    if (closed2) E[T_JTie23R] = checkedDivide(P[P_Tie23_R], "Tie23.R", E[T_Q2], "2-faulted[2]");
+    if (closed2) E[T_JTie23R] = checkedDivide(p[P::Tie23_R], "Tie23.R", E[T_Q2], "2-faulted[2]");
 
     // Load 3.
     {
-        const double va = Y[Y_B34va], vb = Y[Y_B34vb];
+        const double va = y[Y::B34va], vb = y[Y::B34vb];
         const double magnitude = safeSqrt((1 + va) * (1 + va) + vb * vb);
         const double d = 1 + 2 * va + va * va + vb * vb;
         E[T_J3InvV] = checkedDivide(1.0, "1", magnitude, "sqrt((1+B34va)*(1+B34va)+B34vb*B34vb)");
         E[T_J3CurrentTerm] = checkedDivide(
-            (vb * Y[Y_Load3Ql] + Y[Y_Load3Pl] + Y[Y_Load3Pl] * va) * (2 + 2 * va),
+            (vb * y[Y::Load3Ql] + y[Y::Load3Pl] + y[Y::Load3Pl] * va) * (2 + 2 * va),
             "(B34vb*Load3Ql+Load3Pl+Load3Pl*B34va)*(2+2*B34va)", square(d),
             "(1+2*B34va+B34va*B34va+B34vb*B34vb)^2");
         E[T_J3InvD2] =
@@ -503,9 +503,9 @@ void jacobianGuardedTerms(const PlantCall& c)
 
     // G3.
     {
-        const double v = Y[Y_Vgen2];
-        const double q = Y[Y_G3Qg];
-        const double xd = P[P_G3_xd], xq = P[P_G3_xq];
+        const double v = y[Y::Vgen2];
+        const double q = y[Y::G3Qg];
+        const double xd = p[P::G3_xd], xq = p[P::G3_xq];
         const double s = E[T_G3S];
         E[T_JG3V3] = checkedPower("Vgen[2]", v, "3", 3.0);
         const double v3 = E[T_JG3V3];
@@ -518,7 +518,7 @@ void jacobianGuardedTerms(const PlantCall& c)
             1.0, "1", square(s * v),
             "(sqrt(G3.Pm0^2*G3.xq^2+Vgen[2]^4+2*Vgen[2]^2*G3Qg*G3.xq+G3Qg^2*G3.xq^2)*Vgen[2])^2");
         // vb times minus the derivative of the field relation along V at fixed Q.
-        const double va = Y[Y_B31va], vb = Y[Y_B31vb];
+        const double va = y[Y::B31va], vb = y[Y::B31vb];
         const double magnitude = safeSqrt((1 + va) * (1 + va) + vb * vb);
         const double nV = 4 * v3 + 2 * xq * q * v + 2 * q * xd * v;
         const double angleTerm =
@@ -534,15 +534,15 @@ void jacobianGuardedTerms(const PlantCall& c)
         E[T_JG3InvV] =
             checkedDivide(1.0, "1", magnitude, "sqrt((1+B31va)*(1+B31va)+B31vb*B31vb)");
     }
-    if (closed3) E[T_JTie13R] = checkedDivide(P[P_Tie13_R], "Tie13.R", E[T_Q3], "2-faulted[3]");
+    if (closed3) E[T_JTie13R] = checkedDivide(p[P::Tie13_R], "Tie13.R", E[T_Q3], "2-faulted[3]");
 
     // The X quotients, once for each row of each closed tie, in row order.
-    if (closed1) E[T_JTie12XIm] = checkedDivide(P[P_Tie12_X], "Tie12.X", E[T_Q1], "2-faulted[1]");
-    if (closed2) E[T_JTie23XIm] = checkedDivide(P[P_Tie23_X], "Tie23.X", E[T_Q2], "2-faulted[2]");
-    if (closed3) E[T_JTie13XIm] = checkedDivide(P[P_Tie13_X], "Tie13.X", E[T_Q3], "2-faulted[3]");
-    if (closed3) E[T_JTie13XRe] = checkedDivide(P[P_Tie13_X], "Tie13.X", E[T_Q3], "2-faulted[3]");
-    if (closed2) E[T_JTie23XRe] = checkedDivide(P[P_Tie23_X], "Tie23.X", E[T_Q2], "2-faulted[2]");
-    if (closed1) E[T_JTie12XRe] = checkedDivide(P[P_Tie12_X], "Tie12.X", E[T_Q1], "2-faulted[1]");
+    if (closed1) E[T_JTie12XIm] = checkedDivide(p[P::Tie12_X], "Tie12.X", E[T_Q1], "2-faulted[1]");
+    if (closed2) E[T_JTie23XIm] = checkedDivide(p[P::Tie23_X], "Tie23.X", E[T_Q2], "2-faulted[2]");
+    if (closed3) E[T_JTie13XIm] = checkedDivide(p[P::Tie13_X], "Tie13.X", E[T_Q3], "2-faulted[3]");
+    if (closed3) E[T_JTie13XRe] = checkedDivide(p[P::Tie13_X], "Tie13.X", E[T_Q3], "2-faulted[3]");
+    if (closed2) E[T_JTie23XRe] = checkedDivide(p[P::Tie23_X], "Tie23.X", E[T_Q2], "2-faulted[2]");
+    if (closed1) E[T_JTie12XRe] = checkedDivide(p[P::Tie12_X], "Tie12.X", E[T_Q1], "2-faulted[1]");
 }
 
 // A line residual's gradient: a real part ((dva_from - dva_to) - R dia) + X dib,
@@ -609,10 +609,10 @@ constexpr TieRow kTieRows[6] = {
 
 void evaluateNetworkJacobian(const PlantCall& c, double* jacobian)
 {
-    const double* P = c.parameters;
-    const double* U = c.inputs;
-    const double* Y = c.outputs;
-    const double* W = c.auxiliaries;
+    const double* p = c.parameters;
+    const double* u = c.inputs;
+    const double* y = c.outputs;
+    const double* w = c.auxiliaries;
     NetworkGradients& g = gradients;
 
     RealArray jacobianArray;
@@ -638,8 +638,8 @@ void evaluateNetworkJacobian(const PlantCall& c, double* jacobian)
 
     // Area 2 network.
     {
-        const double tr = W[W_T2R], tx = W[W_T2X];
-        const double sG = U[U_ShuntOn2] * P[P_Shunt2_G], sB = U[U_ShuntOn2] * P[P_Shunt2_B];
+        const double tr = w[W::T2R], tx = w[W::T2X];
+        const double sG = u[U::ShuntOn2] * p[P::Shunt2_G], sB = u[U::ShuntOn2] * p[P::Shunt2_B];
         set(g.b23va, tr, g.t2re);
         addUnit(g.b23va, 1.0, N_T2va);
         add(g.b23va, -tx, g.t2im);
@@ -649,12 +649,12 @@ void evaluateNetworkJacobian(const PlantCall& c, double* jacobian)
         set(g.l23ib, -1.0, e[N_Tie12ib]);
         add(g.l23ib, 1.0, e[N_L21ib]);
         add(g.l23ib, -1.0, e[N_Tie23ib]);
-        set(g.b22va, P[P_L23_R], g.l23ia);
+        set(g.b22va, p[P::L23_R], g.l23ia);
         add(g.b22va, 1.0, g.b23va);
-        add(g.b22va, -P[P_L23_X], g.l23ib);
+        add(g.b22va, -p[P::L23_X], g.l23ib);
         set(g.b21va, 1.0, g.b22va);
-        addUnit(g.b21va, P[P_L21_R], N_L21ia);
-        addUnit(g.b21va, -P[P_L21_X], N_L21ib);
+        addUnit(g.b21va, p[P::L21_R], N_L21ia);
+        addUnit(g.b21va, -p[P::L21_X], N_L21ib);
         set(g.b23vb, tx, g.t2re);
         addUnit(g.b23vb, 1.0, N_T2vb);
         add(g.b23vb, tr, g.t2im);
@@ -668,25 +668,25 @@ void evaluateNetworkJacobian(const PlantCall& c, double* jacobian)
         set(g.l22ib, 1.0, g.sh2im);
         add(g.l22ib, -1.0, g.l23ib);
         add(g.l22ib, 1.0, g.t2im);
-        set(g.b21vb, P[P_L22_X], g.l22ia);
+        set(g.b21vb, p[P::L22_X], g.l22ia);
         add(g.b21vb, 1.0, g.b23vb);
-        add(g.b21vb, P[P_L22_R], g.l22ib);
-        magnitudeGradient(Y[Y_B21va], Y[Y_B21vb], E[T_JG2InvV], g.b21va, g.b21vb, g.vgen1);
+        add(g.b21vb, p[P::L22_R], g.l22ib);
+        magnitudeGradient(y[Y::B21va], y[Y::B21vb], E[T_JG2InvV], g.b21va, g.b21vb, g.vgen1);
         set(g.g2ib, -1.0, g.l22ib);
         addUnit(g.g2ib, -1.0, N_L21ib);
         set(g.g2ia, -1.0, g.l22ia);
         addUnit(g.g2ia, -1.0, N_L21ia);
         // Q = (1 + va) ib - vb ia
-        set(g.q2, Y[Y_G2ib], g.b21va);
-        add(g.q2, 1 + Y[Y_B21va], g.g2ib);
-        add(g.q2, -Y[Y_G2ia], g.b21vb);
-        add(g.q2, -Y[Y_B21vb], g.g2ia);
+        set(g.q2, y[Y::G2ib], g.b21va);
+        add(g.q2, 1 + y[Y::B21va], g.g2ib);
+        add(g.q2, -y[Y::G2ia], g.b21vb);
+        add(g.q2, -y[Y::B21vb], g.g2ia);
     }
 
     // Area 3 network.
     {
-        const double tr = W[W_T3R], tx = W[W_T3X];
-        const double sG = U[U_ShuntOn3] * P[P_Shunt3_G], sB = U[U_ShuntOn3] * P[P_Shunt3_B];
+        const double tr = w[W::T3R], tx = w[W::T3X];
+        const double sG = u[U::ShuntOn3] * p[P::Shunt3_G], sB = u[U::ShuntOn3] * p[P::Shunt3_B];
         set(g.b33va, tr, g.t3re);
         addUnit(g.b33va, 1.0, N_T3va);
         add(g.b33va, -tx, g.t3im);
@@ -698,12 +698,12 @@ void evaluateNetworkJacobian(const PlantCall& c, double* jacobian)
         addUnit(g.l33ib, 1.0, N_L31ib);
         addUnit(g.l33ib, 1.0, N_Tie13ib);
         addUnit(g.l33ib, 1.0, N_Tie23ib);
-        set(g.b32va, P[P_L33_R], g.l33ia);
+        set(g.b32va, p[P::L33_R], g.l33ia);
         add(g.b32va, 1.0, g.b33va);
-        add(g.b32va, -P[P_L33_X], g.l33ib);
+        add(g.b32va, -p[P::L33_X], g.l33ib);
         set(g.b31va, 1.0, g.b32va);
-        addUnit(g.b31va, P[P_L31_R], N_L31ia);
-        addUnit(g.b31va, -P[P_L31_X], N_L31ib);
+        addUnit(g.b31va, p[P::L31_R], N_L31ia);
+        addUnit(g.b31va, -p[P::L31_X], N_L31ib);
         set(g.b33vb, tx, g.t3re);
         addUnit(g.b33vb, 1.0, N_T3vb);
         add(g.b33vb, tr, g.t3im);
@@ -717,31 +717,31 @@ void evaluateNetworkJacobian(const PlantCall& c, double* jacobian)
         set(g.l32ib, 1.0, g.sh3im);
         add(g.l32ib, -1.0, g.l33ib);
         add(g.l32ib, 1.0, g.t3im);
-        set(g.b31vb, P[P_L32_X], g.l32ia);
+        set(g.b31vb, p[P::L32_X], g.l32ia);
         add(g.b31vb, 1.0, g.b33vb);
-        add(g.b31vb, P[P_L32_R], g.l32ib);
-        magnitudeGradient(Y[Y_B31va], Y[Y_B31vb], E[T_JG3InvV], g.b31va, g.b31vb, g.vgen2);
+        add(g.b31vb, p[P::L32_R], g.l32ib);
+        magnitudeGradient(y[Y::B31va], y[Y::B31vb], E[T_JG3InvV], g.b31va, g.b31vb, g.vgen2);
         set(g.g3ia, -1.0, g.l32ia);
         addUnit(g.g3ia, -1.0, N_L31ia);
         set(g.g3ib, -1.0, g.l32ib);
         addUnit(g.g3ib, -1.0, N_L31ib);
-        set(g.q3, Y[Y_G3ib], g.b31va);
-        add(g.q3, 1 + Y[Y_B31va], g.g3ib);
-        add(g.q3, -Y[Y_G3ia], g.b31vb);
-        add(g.q3, -Y[Y_B31vb], g.g3ia);
+        set(g.q3, y[Y::G3ib], g.b31va);
+        add(g.q3, 1 + y[Y::B31va], g.g3ib);
+        add(g.q3, -y[Y::G3ia], g.b31vb);
+        add(g.q3, -y[Y::B31vb], g.g3ia);
     }
 
-    set(g.b32vb, P[P_L33_X], g.l33ia);
+    set(g.b32vb, p[P::L33_X], g.l33ia);
     add(g.b32vb, 1.0, g.b33vb);
-    add(g.b32vb, P[P_L33_R], g.l33ib);
-    set(g.b22vb, P[P_L23_X], g.l23ia);
+    add(g.b32vb, p[P::L33_R], g.l33ib);
+    set(g.b22vb, p[P::L23_X], g.l23ia);
     add(g.b22vb, 1.0, g.b23vb);
-    add(g.b22vb, P[P_L23_R], g.l23ib);
+    add(g.b22vb, p[P::L23_R], g.l23ib);
 
     // Area 1 network.
     {
-        const double tr = W[W_T1R], tx = W[W_T1X];
-        const double sG = U[U_ShuntOn1] * P[P_Shunt1_G], sB = U[U_ShuntOn1] * P[P_Shunt1_B];
+        const double tr = w[W::T1R], tx = w[W::T1X];
+        const double sG = u[U::ShuntOn1] * p[P::Shunt1_G], sB = u[U::ShuntOn1] * p[P::Shunt1_B];
         set(g.b13va, tr, g.t1re);
         addUnit(g.b13va, 1.0, N_T1va);
         add(g.b13va, -tx, g.t1im);
@@ -753,15 +753,15 @@ void evaluateNetworkJacobian(const PlantCall& c, double* jacobian)
         addUnit(g.l13ib, 1.0, N_L11ib);
         addUnit(g.l13ib, 1.0, N_Tie12ib);
         addUnit(g.l13ib, -1.0, N_Tie13ib);
-        set(g.b12va, P[P_L13_R], g.l13ia);
+        set(g.b12va, p[P::L13_R], g.l13ia);
         add(g.b12va, 1.0, g.b13va);
-        add(g.b12va, -P[P_L13_X], g.l13ib);
+        add(g.b12va, -p[P::L13_X], g.l13ib);
         set(g.b13vb, tx, g.t1re);
         addUnit(g.b13vb, 1.0, N_T1vb);
         add(g.b13vb, tr, g.t1im);
-        set(g.b12vb, P[P_L13_X], g.l13ia);
+        set(g.b12vb, p[P::L13_X], g.l13ia);
         add(g.b12vb, 1.0, g.b13vb);
-        add(g.b12vb, P[P_L13_R], g.l13ib);
+        add(g.b12vb, p[P::L13_R], g.l13ib);
         set(g.sh1im, sB, g.b13va);
         add(g.sh1im, sG, g.b13vb);
         set(g.l12ib, 1.0, g.sh1im);
@@ -813,32 +813,32 @@ void evaluateNetworkJacobian(const PlantCall& c, double* jacobian)
     }
     set(r[R_FieldG2], -1.0, g.field2);
     set(r[R_FieldG3], -1.0, g.field3);
-    lineImag(r[R_L31Im], g.b31vb, g.b32vb, P[P_L31_R], P[P_L31_X], e[N_L31ia], e[N_L31ib]);
+    lineImag(r[R_L31Im], g.b31vb, g.b32vb, p[P::L31_R], p[P::L31_X], e[N_L31ia], e[N_L31ib]);
     // G3 power: ((1 + va) ia + Pm0) + vb ib
-    set(r[R_PowerG3], Y[Y_G3ia], g.b31va);
-    add(r[R_PowerG3], 1 + Y[Y_B31va], g.g3ia);
-    add(r[R_PowerG3], Y[Y_G3ib], g.b31vb);
-    add(r[R_PowerG3], Y[Y_B31vb], g.g3ib);
-    lineReal(r[R_L32Re], g.b31va, g.b33va, P[P_L32_R], P[P_L32_X], g.l32ia, g.l32ib);
-    lineImag(r[R_L21Im], g.b21vb, g.b22vb, P[P_L21_R], P[P_L21_X], e[N_L21ia], e[N_L21ib]);
-    set(r[R_PowerG2], Y[Y_G2ia], g.b21va);
-    add(r[R_PowerG2], 1 + Y[Y_B21va], g.g2ia);
-    add(r[R_PowerG2], Y[Y_G2ib], g.b21vb);
-    add(r[R_PowerG2], Y[Y_B21vb], g.g2ib);
-    lineReal(r[R_L22Re], g.b21va, g.b23va, P[P_L22_R], P[P_L22_X], g.l22ia, g.l22ib);
+    set(r[R_PowerG3], y[Y::G3ia], g.b31va);
+    add(r[R_PowerG3], 1 + y[Y::B31va], g.g3ia);
+    add(r[R_PowerG3], y[Y::G3ib], g.b31vb);
+    add(r[R_PowerG3], y[Y::B31vb], g.g3ib);
+    lineReal(r[R_L32Re], g.b31va, g.b33va, p[P::L32_R], p[P::L32_X], g.l32ia, g.l32ib);
+    lineImag(r[R_L21Im], g.b21vb, g.b22vb, p[P::L21_R], p[P::L21_X], e[N_L21ia], e[N_L21ib]);
+    set(r[R_PowerG2], y[Y::G2ia], g.b21va);
+    add(r[R_PowerG2], 1 + y[Y::B21va], g.g2ia);
+    add(r[R_PowerG2], y[Y::G2ib], g.b21vb);
+    add(r[R_PowerG2], y[Y::B21vb], g.g2ib);
+    lineReal(r[R_L22Re], g.b21va, g.b23va, p[P::L22_R], p[P::L22_X], g.l22ia, g.l22ib);
     // The source bus voltage is fixed.
     set(r[R_L11Re], -1.0, g.b12va);
-    add(r[R_L11Re], -P[P_L11_R], e[N_L11ia]);
-    add(r[R_L11Re], P[P_L11_X], e[N_L11ib]);
+    add(r[R_L11Re], -p[P::L11_R], e[N_L11ia]);
+    add(r[R_L11Re], p[P::L11_X], e[N_L11ib]);
     set(r[R_L11Im], -1.0, g.b12vb);
-    add(r[R_L11Im], -P[P_L11_X], e[N_L11ia]);
-    add(r[R_L11Im], -P[P_L11_R], e[N_L11ib]);
+    add(r[R_L11Im], -p[P::L11_X], e[N_L11ia]);
+    add(r[R_L11Im], -p[P::L11_R], e[N_L11ib]);
     set(r[R_L12Im], -1.0, g.b13vb);
-    add(r[R_L12Im], -P[P_L12_X], g.l12ia);
-    add(r[R_L12Im], -P[P_L12_R], g.l12ib);
+    add(r[R_L12Im], -p[P::L12_X], g.l12ia);
+    add(r[R_L12Im], -p[P::L12_R], g.l12ib);
     set(r[R_L12Re], -1.0, g.b13va);
-    add(r[R_L12Re], -P[P_L12_R], g.l12ia);
-    add(r[R_L12Re], P[P_L12_X], g.l12ib);
+    add(r[R_L12Re], -p[P::L12_R], g.l12ia);
+    add(r[R_L12Re], p[P::L12_X], g.l12ib);
 
     // Open ties: rows of the identity.
     for (const TieRow& t : kTieRows) {
@@ -847,14 +847,14 @@ void evaluateNetworkJacobian(const PlantCall& c, double* jacobian)
 
     // Write the pattern, row by row.
     for (int i = 0; i < NumUnknowns; ++i) {
-        const RowPattern& p = kRowPatterns[i];
+        const RowPattern& pattern = kRowPatterns[i];
         for (int a = 0; a < 8; ++a) {
-            int j = p.first[a];
+            int j = pattern.first[a];
             jacobian[i + NumUnknowns * j] = r[i].d[j];
         }
-        if (p.second) {
+        if (pattern.second) {
             for (int a = 0; a < 8; ++a) {
-                int j = p.second[a];
+                int j = pattern.second[a];
                 jacobian[i + NumUnknowns * j] = r[i].d[j];
             }
         }
@@ -949,21 +949,21 @@ SolveOutcome solveNetworkSystem(const PlantCall& c, int* errorCode)
 
 void levelOneOutputs(const PlantCall& c)
 {
-    double* Y = c.outputs;
-    const double* W = c.auxiliaries;
-    Y[Y_Vload1] = W[W_Load1V];
-    Y[Y_Vload2] = W[W_Load2V];
-    Y[Y_Vload3] = W[W_Load3V];
-    Y[Y_Vhigh1] = magnitude(Y[Y_B13va], Y[Y_B13vb]);
-    Y[Y_Vhigh2] = magnitude(Y[Y_B23va], Y[Y_B23vb]);
-    Y[Y_Vhigh3] = magnitude(Y[Y_B33va], Y[Y_B33vb]);
-    Y[Y_Srcia] = -(Y[Y_L11ia] + Y[Y_L12ia]);
-    Y[Y_Srcib] = -(Y[Y_L11ib] + Y[Y_L12ib]);
-    Y[Y_L11iaCopy] = Y[Y_L11ia];
-    const double B11va = W[W_B11va];
-    const double B11vb = W[W_B11vb];
-    Y[Y_Psrc] = -((1 + B11va) * Y[Y_Srcia] + B11vb * Y[Y_Srcib]);
-    Y[Y_Qsrc] = (1 + B11va) * Y[Y_Srcib] - B11vb * Y[Y_Srcia];
+    double* y = c.outputs;
+    const double* w = c.auxiliaries;
+    y[Y::Vload1] = w[W::Load1V];
+    y[Y::Vload2] = w[W::Load2V];
+    y[Y::Vload3] = w[W::Load3V];
+    y[Y::Vhigh1] = magnitude(y[Y::B13va], y[Y::B13vb]);
+    y[Y::Vhigh2] = magnitude(y[Y::B23va], y[Y::B23vb]);
+    y[Y::Vhigh3] = magnitude(y[Y::B33va], y[Y::B33vb]);
+    y[Y::Srcia] = -(y[Y::L11ia] + y[Y::L12ia]);
+    y[Y::Srcib] = -(y[Y::L11ib] + y[Y::L12ib]);
+    y[Y::L11iaCopy] = y[Y::L11ia];
+    const double B11va = w[W::B11va];
+    const double B11vb = w[W::B11vb];
+    y[Y::Psrc] = -((1 + B11va) * y[Y::Srcia] + B11vb * y[Y::Srcib]);
+    y[Y::Qsrc] = (1 + B11va) * y[Y::Srcib] - B11vb * y[Y::Srcia];
 }
 
 // Load recovery: P0 (V^as - V^at) - xp / Tp, without the shedding factor.
@@ -971,36 +971,36 @@ void loadDerivative(const PlantCall& c, const LoadSide& k, int tAs, int tAt, int
                     const char* vText, const char* asText, const char* atText,
                     const char* xpText, double* derivatives)
 {
-    const double* P = c.parameters;
+    const double* p = c.parameters;
     const double v = c.auxiliaries[k.voltage];
-    E[tAs] = checkedPower(vText, v, asText, P[k.pAs]);
-    E[tAt] = checkedPower(vText, v, atText, P[k.pAt]);
-    E[tXpTp] = checkedDivide(c.states[k.state], xpText, P[k.pTp], k.tpText);
-    derivatives[k.state] = (E[tAs] - E[tAt]) * P[k.pP0] - E[tXpTp];
+    E[tAs] = checkedPower(vText, v, asText, p[k.pAs]);
+    E[tAt] = checkedPower(vText, v, atText, p[k.pAt]);
+    E[tXpTp] = checkedDivide(c.states[k.state], xpText, p[k.pTp], k.tpText);
+    derivatives[k.state] = (E[tAs] - E[tAt]) * p[k.pP0] - E[tXpTp];
 }
 
 void levelThree(const PlantCall& c)
 {
-    const double* Y = c.outputs;
-    double* W = c.auxiliaries;
-    W[W_B14Angle] = angle(Y[Y_B14va], Y[Y_B14vb]);
-    W[W_B12Magnitude] = magnitude(Y[Y_B12va], Y[Y_B12vb]);
-    W[W_B12Angle] = angle(Y[Y_B12va], Y[Y_B12vb]);
-    W[W_B13Angle] = angle(Y[Y_B13va], Y[Y_B13vb]);
-    W[W_B21Magnitude] = Y[Y_Vgen1];
-    W[W_B21Angle] = angle(Y[Y_B21va], Y[Y_B21vb]);
-    W[W_B22Magnitude] = magnitude(Y[Y_B22va], Y[Y_B22vb]);
-    W[W_B22Angle] = angle(Y[Y_B22va], Y[Y_B22vb]);
-    W[W_B23Angle] = angle(Y[Y_B23va], Y[Y_B23vb]);
-    W[W_B24Angle] = angle(Y[Y_B24va], Y[Y_B24vb]);
-    W[W_B31Magnitude] = Y[Y_Vgen2];
-    W[W_B31Angle] = angle(Y[Y_B31va], Y[Y_B31vb]);
-    W[W_B32Magnitude] = magnitude(Y[Y_B32va], Y[Y_B32vb]);
-    W[W_B32Angle] = angle(Y[Y_B32va], Y[Y_B32vb]);
-    W[W_B33Angle] = angle(Y[Y_B33va], Y[Y_B33vb]);
-    W[W_B34Angle] = angle(Y[Y_B34va], Y[Y_B34vb]);
-    W[W_TotalLoadP] = (Y[Y_Load1Pl] + Y[Y_Load2Pl]) + Y[Y_Load3Pl];
-    W[W_TotalLoadQ] = (Y[Y_Load1Ql] + Y[Y_Load2Ql]) + Y[Y_Load3Ql];
+    const double* y = c.outputs;
+    double* w = c.auxiliaries;
+    w[W::B14Angle] = angle(y[Y::B14va], y[Y::B14vb]);
+    w[W::B12Magnitude] = magnitude(y[Y::B12va], y[Y::B12vb]);
+    w[W::B12Angle] = angle(y[Y::B12va], y[Y::B12vb]);
+    w[W::B13Angle] = angle(y[Y::B13va], y[Y::B13vb]);
+    w[W::B21Magnitude] = y[Y::Vgen1];
+    w[W::B21Angle] = angle(y[Y::B21va], y[Y::B21vb]);
+    w[W::B22Magnitude] = magnitude(y[Y::B22va], y[Y::B22vb]);
+    w[W::B22Angle] = angle(y[Y::B22va], y[Y::B22vb]);
+    w[W::B23Angle] = angle(y[Y::B23va], y[Y::B23vb]);
+    w[W::B24Angle] = angle(y[Y::B24va], y[Y::B24vb]);
+    w[W::B31Magnitude] = y[Y::Vgen2];
+    w[W::B31Angle] = angle(y[Y::B31va], y[Y::B31vb]);
+    w[W::B32Magnitude] = magnitude(y[Y::B32va], y[Y::B32vb]);
+    w[W::B32Angle] = angle(y[Y::B32va], y[Y::B32vb]);
+    w[W::B33Angle] = angle(y[Y::B33va], y[Y::B33vb]);
+    w[W::B34Angle] = angle(y[Y::B34va], y[Y::B34vb]);
+    w[W::TotalLoadP] = (y[Y::Load1Pl] + y[Y::Load2Pl]) + y[Y::Load3Pl];
+    w[W::TotalLoadQ] = (y[Y::Load1Ql] + y[Y::Load2Ql]) + y[Y::Load3Ql];
 }
 
 }  // namespace
