@@ -3,18 +3,19 @@
 
 namespace common {
 
+// A part that needs only some of the vectors may be handed a call with just those.
 struct ModelCall {
-    int* demandLevel;
-    int* levelDone;
-    double* time;
-    double* states;
-    double* inputs;
-    double* parameters;
-    double* derivatives;
-    double* outputs;
-    double* auxiliaries;
-    double* crossings;
-    int* errorCode;
+    int* demandLevel = nullptr;
+    int* levelDone = nullptr;
+    double* time = nullptr;
+    double* states = nullptr;
+    double* inputs = nullptr;
+    double* parameters = nullptr;
+    double* derivatives = nullptr;
+    double* outputs = nullptr;
+    double* auxiliaries = nullptr;
+    double* crossings = nullptr;
+    int* errorCode = nullptr;
 };
 
 // Where a model keeps a value between evaluations: an output slot or an

@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+#include "common/level_gate.h"
+#include "common/model_sizes.h"
+#include "common/relation_site.h"
 #include "core/block_state.h"
 #include "modellib/guarded_math.h"
 #include "block/model_binding.h"
@@ -12,13 +15,16 @@
 
 namespace plant {
 
-constinit StartValueHistory history = {-1e33, -1e33, {}, {}};
-constinit NetworkStorage network = {};
+constinit StartValueHistory history = common::EmptyHistory;
+constinit common::NetworkSystem network = {};
 constinit double equationTemps[kEquationTemps] = {};
 constinit double initialDiscreteStore[kInitialDiscreteStore] = {};
 constinit int sectionGate = 0;
 
 namespace {
+
+constexpr common::ModelSizeSet sizes = {NumStates,      NumUnknowns,   NumInputs,   NumOutputs,
+                                        NumAuxiliaries, NumParameters, NumRelations};
 
 // Relation state and crossing histories, sized for no relations: one element each.
 constexpr int kRelationSlots = NumRelations + 1;
@@ -29,41 +35,26 @@ constinit double relationOffset[kRelationSlots] = {};
 constinit double relationEpsilon[kRelationSlots] = {};
 constinit double relationCrossing[kRelationSlots] = {};
 constinit double crossingHistory[4][kCrossingSlots] = {};
+constinit const common::RelationStore relations = {nullptr,         relationResult,
+                                                   relationMark,    relationOffset,
+                                                   relationEpsilon, relationCrossing,
+                                                   NumRelations};
 
-bool levelGateOpen(int level, const int* demandLevel, const int* levelDone)
-{
-    return (*demandLevel >= level && *levelDone < level) || parameterPhase || eventPhase ||
-           *demandLevel == DemandCrossings;
-}
+using common::levelGate;
 
 }  // namespace
 
-double* unknownSlot(const PlantCall& call, int k)
-{
-    const UnknownSlot& u = kUnknownSlots[k];
-    return u.inOutputs ? &call.outputs[u.slot] : &call.auxiliaries[u.slot];
-}
+double* unknownSlot(const PlantCall& call, int k) { return &common::slotValue(call, kUnknownSlots[k].place); }
 
 void getModelSizes(int* numStates, int* numUnknowns, int* numInputs, int* numOutputs,
                    int* numAuxiliaries, int* numParameters, int* numRelations, int* reserved1,
                    int* reserved2)
 {
-    *numStates = NumStates;
-    *numUnknowns = NumUnknowns;
-    *numInputs = NumInputs;
-    *numOutputs = NumOutputs;
-    *numAuxiliaries = NumAuxiliaries;
-    *numParameters = NumParameters;
-    *numRelations = NumRelations;
-    *reserved1 = 0;
-    *reserved2 = 0;
+    common::writeModelSizes(sizes, numStates, numUnknowns, numInputs, numOutputs, numAuxiliaries,
+                            numParameters, numRelations, reserved1, reserved2);
 }
 
-void getModelSizesForDriver(DriverSizes* sizes)
-{
-    *sizes = DriverSizes{NumStates,     NumUnknowns,  NumInputs,    NumOutputs, NumAuxiliaries,
-                         NumParameters, NumRelations, NumRelations, 0,          0};
-}
+void getModelSizesForDriver(DriverSizes* driver) { *driver = common::sizesForDriver(sizes); }
 
 void fillModelDefaults(double* states, double* parameters, void*)
 {
@@ -74,15 +65,11 @@ void fillModelDefaults(double* states, double* parameters, void*)
 void resetModelMemory()
 {
     for (double& v : initialDiscreteStore) v = 0.0;
-    for (int k = 0; k < NumUnknowns; ++k) history.histX0[k] = history.histX1[k] = 0.0;
+    common::resetHistory(history);
     for (double& v : equationTemps) v = 0.0;
     for (auto& h : crossingHistory)
         for (double& v : h) v = 0.0;
-    for (int i = 0; i < kRelationSlots; ++i) {
-        relationResult[i] = relationMark[i] = 0;
-        relationOffset[i] = relationEpsilon[i] = relationCrossing[i] = 0.0;
-    }
-    history.histT0 = history.histT1 = -1e33;
+    common::resetRelations(relations);
     delayFreeAll();
 }
 
@@ -90,15 +77,8 @@ void updateModelMemory(double* time, double*, double*, double*, double*, double*
                        double*, double* outputs, double* auxiliaries, double*, double*, double*,
                        double*, int phase, int initial, int event)
 {
-    bool store = initial || (event && phase == 1) || (phase == 1 && extrapolateStartValues == 0);
-    if (!store) return;
-    if (event && extrapolateStartValues && *time > history.histT1) {
-        history.histT0 = history.histT1;
-        for (int k = 0; k < NumUnknowns; ++k) history.histX0[k] = history.histX1[k];
-    }
-    history.histT1 = *time;
-    const PlantCall call{nullptr, nullptr, nullptr, outputs, auxiliaries};
-    for (int k = 0; k < NumUnknowns; ++k) history.histX1[k] = *unknownSlot(call, k);
+    common::storeStartValues(history, kUnknownSlots, outputs, auxiliaries, *time, phase, initial,
+                             event);
 }
 
 int evaluateModel(int* demandLevel, int* levelDone, double* time, double* states, double* spare5,
@@ -171,7 +151,7 @@ int evaluateModel(int* demandLevel, int* levelDone, double* time, double* states
 
     // Level 1: the transformer ratios from the tap positions; the network
     // follows in evaluateEquations.
-    sectionGate = levelGateOpen(1, demandLevel, levelDone);
+    sectionGate = levelGate(1, demandLevel, levelDone);
     if (sectionGate) {
         *levelDone = 1;
         w[W::T3n] = p[P::T3_Tr_step] * u[U::TapPos3] + 1;
@@ -185,12 +165,6 @@ int evaluateModel(int* demandLevel, int* levelDone, double* time, double* states
 
     if (runtimeErrorCode != 0) *errorCode = runtimeErrorCode;
     return 0;
-}
-
-// Second half of the level gates, used by evaluateEquations.
-bool levelGate(int level, const int* demandLevel, const int* levelDone)
-{
-    return levelGateOpen(level, demandLevel, levelDone);
 }
 
 }  // namespace plant
@@ -220,7 +194,7 @@ constinit const ModelBinding kxModelBinding = {
     .preValues = nullptr,
     .historyTime0 = &plant::history.histT0,
     .historyTime1 = &plant::history.histT1,
-    .systemCapacity = plant::kSystemCapacity,
+    .systemCapacity = common::NetworkSystemCapacity,
     .nlResidualCounts = plant::network.residualCounts,
     .nlJacobianCounts = plant::network.jacobianCounts,
     .sampleCapacity = 0,

@@ -14,6 +14,8 @@
 #include "core/console.h"
 #include "modellib/guarded_math.h"
 #include "solvers/nonlinear_solver.h"
+#include "common/level_gate.h"
+#include "common/network_solve.h"
 #include "plant_model.h"
 #include "modellib/real_array.h"
 #include "modellib/temp_pools.h"
@@ -21,6 +23,8 @@
 namespace plant {
 
 namespace {
+
+using common::levelGate;
 
 // Slots of equationTemps.
 enum : int {
@@ -46,8 +50,6 @@ enum : int {
     T_Count,
 };
 static_assert(static_cast<int>(T_Count) <= static_cast<int>(kEquationTemps));
-
-static_assert(kNetworkSystemNumber <= kSystemCapacity);
 
 constinit double* const E = equationTemps;
 
@@ -865,87 +867,18 @@ void evaluateNetworkJacobian(const PlantCall& c, double* jacobian)
 
 namespace {
 
-enum SolveOutcome : int {
-    Solved = 0,
-    Failed = 1,        // the solver gave up; *errorCode holds its code
-    OverCapacity = 2,  // more systems than the model's capacity
-};
-
 double magnitude(double va, double vb) { return safeSqrt((1 + va) * (1 + va) + vb * vb); }
 double angle(double va, double vb) { return std::atan2(vb, 1 + va); }
 
-// Level 1: start values, then the reverse-communication loop with the model's
-// own handler around each evaluation.
-SolveOutcome solveNetworkSystem(const PlantCall& c, int* errorCode)
+void evaluateNetwork(const PlantCall& c, double* f, double* jacobian)
 {
-    const char* names[NumUnknowns];
-    double nominal[NumUnknowns];
-    std::jmp_buf callerHandler;
-    for (int k = 0; k < NumUnknowns; ++k) {
-        names[k] = kUnknownSlots[k].name;
-        nominal[k] = 1.0;
-    }
-    saveErrorHandler(callerHandler);
-    network.n = NumUnknowns;
-    network.systemNumber = kNetworkSystemNumber;
-    network.type = nlJacobianSupplied;
-    network.request = nlStartWithJacobian;
-
-    const bool extrapolate = extrapolateStartValues && history.histT0 > -1e30 &&
-                             history.histT0 < history.histT1;
-    double s = 0.0;
-    if (extrapolate) {
-        s = (currentTime - history.histT0) / (history.histT1 - history.histT0);
-        if (s >= 4.0) s = 4.0;
-    }
-    for (int k = 0; k < NumUnknowns; ++k) {
-        double v = extrapolate
-                       ? history.histX0[k] + (history.histX1[k] - history.histX0[k]) * s
-                       : history.histX1[k];
-        *unknownSlot(c, k) = v;
-        network.x[k] = v;
-    }
-
-    for (;;) {
-        if (setjmp(errorJumpBuffer) != 0) {
-            runtimeErrorCode = ErrorNone;
-            if (network.request > 0) {
-                network.request += nlEvalFailedOffset;
-                if (!(logFlags & LogQuiet))
-                    printLine("Non-linear solver will attempt to handle this problem.\n");
-            } else {
-                if (!(logFlags & LogQuiet))
-                    printLine("First evaluation failed for non-linear solver.\n");
-                if (extrapolateStartValues) history.histT1 = -1e40;
-                network.request = nlStartFresh;
-            }
-        } else {
-            evaluateNetworkResiduals(c, network.f);
-            if (network.request == nlEvalResidualJacobian ||
-                (network.request > -20 && network.request <= -11))
-                evaluateNetworkJacobian(c, network.jacobian);
-        }
-        restoreErrorHandler(callerHandler);
-
-        if (network.request == nlDone) return Solved;
-
-        double tolerance2 = 0.01 * nonlinearTolerance < 0.5 * eventEpsilon
-                                ? 0.01 * nonlinearTolerance
-                                : 0.5 * eventEpsilon;
-        if (network.systemNumber > kSystemCapacity) {
-            printLine("Internal error: The capacity for solving nonlinear systems of equations, "
-                      "QNLmax, needs to be increased");
-            return OverCapacity;
-        }
-        nlSolveSystem(&network.request, network.type, network.n, network.x, network.f,
-                      network.jacobian, nonlinearTolerance, tolerance2, &network.info,
-                      network.work, kSolverWork, network.iwork, logFlags, network.systemNumber,
-                      currentTime, network.residualCounts, network.jacobianCounts,
-                      kSystemCapacity, names, nominal, errorCode);
-        if (*errorCode != 0) return Failed;
-        for (int k = 0; k < NumUnknowns; ++k) *unknownSlot(c, k) = network.x[k];
-    }
+    evaluateNetworkResiduals(c, f);
+    if (jacobian != nullptr) evaluateNetworkJacobian(c, jacobian);
 }
+
+// A failed solve leaves the evaluation at once with the solver's code.
+constinit const common::NetworkSolveSetup networkSolve = {kUnknownSlots, &history,
+                                                         evaluateNetwork, nullptr, nullptr, 0};
 
 void levelOneOutputs(const PlantCall& c)
 {
@@ -1011,12 +944,13 @@ void evaluateEquations(int* demandLevel, int* levelDone, double* time, double* s
                        double* crossings, double* userArea, double* spare15, double* spare16,
                        int* errorCode)
 {
-    const PlantCall c{states, inputs, parameters, outputs, auxiliaries};
+    const PlantCall c = {demandLevel, levelDone,   time,        states,
+                         inputs,      parameters,  derivatives, outputs,
+                         auxiliaries, crossings,   errorCode};
 
     if (!reevaluateRequest && *errorCode == 0) {
         if (sectionGate) {
-            SolveOutcome outcome = solveNetworkSystem(c, errorCode);
-            if (outcome != Solved) goto done;
+            if (common::solveNetwork(network, networkSolve, c) != common::NetworkSolved) goto done;
             levelOneOutputs(c);
         }
 

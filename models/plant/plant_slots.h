@@ -8,6 +8,8 @@
 // high-voltage bus with shunt k, Bk4 the load bus behind transformer Tk.
 #pragma once
 
+#include "common/start_values.h"
+
 namespace plant {
 
 // Sizes.
@@ -362,23 +364,19 @@ enum : int {
     N_T1va = 17,
 };
 
-// Where an unknown lives between evaluations.
-struct UnknownSlot {
-    const char* name;  // the name handed to the solver
-    bool inOutputs;    // output slot, else auxiliary slot
-    int slot;
-};
+// Each unknown's name for the solver and where it lives between evaluations.
+using UnknownSlot = common::NetworkUnknown;
 
 inline constexpr UnknownSlot kUnknownSlots[NumUnknowns] = {
-    {"T1.Tr.T1.vb", false, W::T1vb}, {"Tie12ib", true, Y::Tie12ib},
-    {"L21ib", true, Y::L21ib},       {"T2.Tr.T1.va", false, W::T2va},
-    {"T2.Tr.T1.vb", false, W::T2vb}, {"Tie23ib", true, Y::Tie23ib},
-    {"L31ib", true, Y::L31ib},       {"T3.Tr.T1.va", false, W::T3va},
-    {"T3.Tr.T1.vb", false, W::T3vb}, {"Tie13ib", true, Y::Tie13ib},
-    {"Tie13ia", true, Y::Tie13ia},   {"L31ia", true, Y::L31ia},
-    {"Tie23ia", true, Y::Tie23ia},   {"L21.T1.ia", false, W::L21ia},
-    {"Tie12ia", true, Y::Tie12ia},   {"L11ia", true, Y::L11ia},
-    {"L11ib", true, Y::L11ib},       {"T1.Tr.T1.va", false, W::T1va},
+    {"T1.Tr.T1.vb", {false, W::T1vb}}, {"Tie12ib", {true, Y::Tie12ib}},
+    {"L21ib", {true, Y::L21ib}},       {"T2.Tr.T1.va", {false, W::T2va}},
+    {"T2.Tr.T1.vb", {false, W::T2vb}}, {"Tie23ib", {true, Y::Tie23ib}},
+    {"L31ib", {true, Y::L31ib}},       {"T3.Tr.T1.va", {false, W::T3va}},
+    {"T3.Tr.T1.vb", {false, W::T3vb}}, {"Tie13ib", {true, Y::Tie13ib}},
+    {"Tie13ia", {true, Y::Tie13ia}},   {"L31ia", {true, Y::L31ia}},
+    {"Tie23ia", {true, Y::Tie23ia}},   {"L21.T1.ia", {false, W::L21ia}},
+    {"Tie12ia", {true, Y::Tie12ia}},   {"L11ia", {true, Y::L11ia}},
+    {"L11ib", {true, Y::L11ib}},       {"T1.Tr.T1.va", {false, W::T1va}},
 };
 
 // The unknowns of each area (a tie current belongs to both areas it joins).

@@ -39,11 +39,15 @@ std::vector<std::vector<bool>> expectedPattern()
 // (so the parameter section and the ratios are in place).
 struct Point {
     std::vector<double> states, inputs, parameters, outputs, auxiliaries;
-    PlantCall call() { return {states.data(), inputs.data(), parameters.data(), outputs.data(), auxiliaries.data()}; }
+    PlantCall call()
+    {
+        return {.states = states.data(), .inputs = inputs.data(), .parameters = parameters.data(),
+                .outputs = outputs.data(), .auxiliaries = auxiliaries.data()};
+    }
     double& unknown(int k)
     {
         const UnknownSlot& u = kUnknownSlots[k];
-        return u.inOutputs ? outputs[u.slot] : auxiliaries[u.slot];
+        return u.place.inOutputs ? outputs[u.place.slot] : auxiliaries[u.place.slot];
     }
 };
 

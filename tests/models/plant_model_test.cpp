@@ -626,7 +626,8 @@ TEST(PlantModelEntry, StartValuesAreExtrapolatedWithTheFactorCappedAtFour)
         ASSERT_TRUE(m.run(DemandOutputs, c.t, 0, 0, 0));
         logFlags = 0;
         EXPECT_EQ(m.errorCode, 1);
-        const PlantCall call{m.x.data(), m.u.data(), m.p.data(), m.y.data(), m.w.data()};
+        const PlantCall call{.states = m.x.data(), .inputs = m.u.data(), .parameters = m.p.data(),
+                             .outputs = m.y.data(), .auxiliaries = m.w.data()};
         for (int k = 0; k < NumUnknowns; ++k)
             EXPECT_DOUBLE_EQ(*unknownSlot(call, k),
                              history.histX0[k] + (history.histX1[k] - history.histX0[k]) * c.factor)
