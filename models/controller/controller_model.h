@@ -10,6 +10,7 @@
 
 #include "block/model_binding.h"
 #include "common/discrete_store.h"
+#include "common/exciter.h"
 #include "common/relation_site.h"
 #include "common/tap_changer.h"
 
@@ -112,7 +113,7 @@ constexpr int positionClause(int k) { return 2 * (k - 1) + 1; }
 namespace Pre = common::Pre;
 
 // Fixed numbers of the equations.
-inline constexpr double ExciterGain = 50.0;  // exciter command per unit of voltage error
+using common::ExciterGain;
 inline constexpr double LagRate = 100.0;     // 1 / time constant of the field-voltage lag
 
 // The relation texts, entry i for relation i (entry 0 unused).

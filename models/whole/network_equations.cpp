@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "common/exciter.h"
 #include "modellib/guarded_math.h"
 #include "modellib/real_array.h"
 #include "whole_slots.h"
@@ -208,14 +209,14 @@ struct LoadSite {
 };
 
 constexpr LoadSite loadSites[3] = {
-    {17, 0, W::T1_Tr_n, W::B14va, W::B14vb, W::Load1_V, W::Load1Pl, W::Load1Ql, W::Load1ia,
-     W::Load1ib, W::T1ia, W::T1ib, 0, P::Load1_P0, P::Load1_Q0, P::Load1_Tp, P::Load1_ShedStep,
+    {N_T1va, N_T1vb, W::T1_Tr_n, W::B14va, W::B14vb, W::Load1_V, W::Load1Pl, W::Load1Ql, W::Load1ia,
+     W::Load1ib, W::T1ia, W::T1ib, X::Load1_xp, P::Load1_P0, P::Load1_Q0, P::Load1_Tp, P::Load1_ShedStep,
      U::LoadStep(1)},
-    {2, 1, W::T2_Tr_n, W::B24va, W::B24vb, W::Load2_V, W::Load2Pl, W::Load2Ql, W::Load2ia,
-     W::Load2ib, W::T2ia, W::T2ib, 1, P::Load2_P0, P::Load2_Q0, P::Load2_Tp, P::Load2_ShedStep,
+    {N_T2va, N_T2vb, W::T2_Tr_n, W::B24va, W::B24vb, W::Load2_V, W::Load2Pl, W::Load2Ql, W::Load2ia,
+     W::Load2ib, W::T2ia, W::T2ib, X::Load2_xp, P::Load2_P0, P::Load2_Q0, P::Load2_Tp, P::Load2_ShedStep,
      U::LoadStep(2)},
-    {5, 4, W::T3_Tr_n, W::B34va, W::B34vb, W::Load3_V, W::Load3Pl, W::Load3Ql, W::Load3ia,
-     W::Load3ib, W::T3ia, W::T3ib, 2, P::Load3_P0, P::Load3_Q0, P::Load3_Tp, P::Load3_ShedStep,
+    {N_T3va, N_T3vb, W::T3_Tr_n, W::B34va, W::B34vb, W::Load3_V, W::Load3Pl, W::Load3Ql, W::Load3ia,
+     W::Load3ib, W::T3ia, W::T3ib, X::Load3_xp, P::Load3_P0, P::Load3_Q0, P::Load3_Tp, P::Load3_ShedStep,
      U::LoadStep(3)},
 };
 
@@ -381,7 +382,7 @@ Term fieldRelation(int m, const Term& magnitude, double invMagnitude, const Term
 Term exciterLaw(double upLimit, double efmax, double genVref, double efd0, const Term& vgen)
 {
     if (upLimit != 0.0) return constantTerm(efmax);
-    return offset(efd0, scaled(-50.0, offset(-genVref, vgen)));
+    return offset(efd0, scaled(-common::ExciterGain, offset(-genVref, vgen)));
 }
 
 // Residual of a closed tie line: (Vfrom - Vto) - Z I / q, real or imaginary part.
@@ -432,12 +433,30 @@ double tieRatio(const TieTexts& t, double r, double q, bool open)
 // The Jacobian's structure: column sets of the three areas and, per row,
 // the areas whose columns it has.
 constexpr int areaColumns[3][8] = {
-    {0, 6, 7, 11, 14, 15, 16, 17},
-    {1, 2, 3, 10, 11, 12, 13, 14},
-    {3, 4, 5, 6, 7, 8, 9, 10},
+    {N_T1vb, N_Tie13ia, N_Tie13ib, N_Tie12ib, N_Tie12ia, N_L11ia, N_L11ib, N_T1va},
+    {N_T2vb, N_T2va, N_Tie23ia, N_Tie23ib, N_Tie12ib, N_L21ib, N_L21ia, N_Tie12ia},
+    {N_Tie23ia, N_T3vb, N_T3va, N_Tie13ia, N_Tie13ib, N_L31ib, N_L31ia, N_Tie23ib},
 };
 // Bit a set: the row has the columns of area a + 1.
-constexpr int rowAreas[networkSize] = {6, 5, 5, 4, 4, 4, 4, 6, 3, 2, 2, 2, 2, 3, 1, 1, 1, 1};
+constexpr int Area1 = 1, Area2 = 2, Area3 = 4;
+struct RowAreaTable {
+    int bits[networkSize];
+    constexpr int operator[](int row) const { return bits[row]; }
+};
+constexpr RowAreaTable rowAreaTable()
+{
+    RowAreaTable t{};
+    // A tie joins two areas; every other row stays within one.
+    t.bits[R_Tie23Re] = t.bits[R_Tie23Im] = Area2 | Area3;
+    t.bits[R_Tie13Re] = t.bits[R_Tie13Im] = Area1 | Area3;
+    t.bits[R_Tie12Re] = t.bits[R_Tie12Im] = Area1 | Area2;
+    t.bits[R_PowerG3] = t.bits[R_L31Re] = t.bits[R_FieldG3] = t.bits[R_L32Im] = Area3;
+    t.bits[R_PowerG2] = t.bits[R_L21Im] = t.bits[R_FieldG2] = t.bits[R_L22Re] = Area2;
+    t.bits[R_L11Re] = t.bits[R_L11Im] = t.bits[R_L12Im] = t.bits[R_L12Re] = Area1;
+    return t;
+}
+constexpr RowAreaTable rowAreas = rowAreaTable();
+static_assert(rowAreas[0] == 6 && rowAreas[8] == 3 && rowAreas[17] == 1);
 
 }  // namespace
 
@@ -462,15 +481,15 @@ void evaluateNetwork(const double* p, const double* u, const double* x, double* 
     const Complex t2 = evaluateLoad(1, p, u, x, w);
     const Complex t3 = evaluateLoad(2, p, u, x, w);
 
-    const Complex tie12 = {unknownTerm(w, 14), unknownTerm(w, 11)};
-    const Complex tie13 = {unknownTerm(w, 6), unknownTerm(w, 7)};
-    const Complex tie23 = {unknownTerm(w, 3), unknownTerm(w, 10)};
-    const Complex l11 = {unknownTerm(w, 15), unknownTerm(w, 16)};
-    const Complex l21 = {unknownTerm(w, 13), unknownTerm(w, 12)};
-    const Complex l31 = {unknownTerm(w, 9), unknownTerm(w, 8)};
-    const Complex node1 = {unknownTerm(w, 17), unknownTerm(w, 0)};
-    const Complex node2 = {unknownTerm(w, 2), unknownTerm(w, 1)};
-    const Complex node3 = {unknownTerm(w, 5), unknownTerm(w, 4)};
+    const Complex tie12 = {unknownTerm(w, N_Tie12ia), unknownTerm(w, N_Tie12ib)};
+    const Complex tie13 = {unknownTerm(w, N_Tie13ia), unknownTerm(w, N_Tie13ib)};
+    const Complex tie23 = {unknownTerm(w, N_Tie23ia), unknownTerm(w, N_Tie23ib)};
+    const Complex l11 = {unknownTerm(w, N_L11ia), unknownTerm(w, N_L11ib)};
+    const Complex l21 = {unknownTerm(w, N_L21ia), unknownTerm(w, N_L21ib)};
+    const Complex l31 = {unknownTerm(w, N_L31ia), unknownTerm(w, N_L31ib)};
+    const Complex node1 = {unknownTerm(w, N_T1va), unknownTerm(w, N_T1vb)};
+    const Complex node2 = {unknownTerm(w, N_T2va), unknownTerm(w, N_T2vb)};
+    const Complex node3 = {unknownTerm(w, N_T3va), unknownTerm(w, N_T3vb)};
 
     // Area 3.
     const Complex l33 = complexPlus(complexPlus(l31, tie13), tie23);
@@ -559,44 +578,44 @@ void evaluateNetwork(const double* p, const double* u, const double* x, double* 
 
     // Residuals.
     Term r[networkSize];
-    r[0] = open23 ? tie23.re
+    r[R_Tie23Re] = open23 ? tie23.re
                   : tieResidual(false, tie23Texts, p[P::Tie23_R], p[P::Tie23_X], q23, rq23,
                                 minus(b22.re, b32.re), tie23);
-    r[1] = open13 ? tie13.re
+    r[R_Tie13Re] = open13 ? tie13.re
                   : tieResidual(false, tie13Texts, p[P::Tie13_R], p[P::Tie13_X], q13, rq13,
                                 minus(b12.re, b32.re), tie13);
-    r[2] = open13 ? tie13.im
+    r[R_Tie13Im] = open13 ? tie13.im
                   : tieResidual(true, tie13Texts, p[P::Tie13_R], p[P::Tie13_X], q13, rq13,
                                 minus(b12.im, b32.im), tie13);
-    r[3] = plus(offset(p[P::G3_Pm0], times(offset(1.0, b31.re), g3.re)), times(b31.im, g3.im));
-    r[4] = plus(minus(minus(b31.re, b32.re), scaled(p[P::L31_R], l31.re)),
+    r[R_PowerG3] = plus(offset(p[P::G3_Pm0], times(offset(1.0, b31.re), g3.re)), times(b31.im, g3.im));
+    r[R_L31Re] = plus(minus(minus(b31.re, b32.re), scaled(p[P::L31_R], l31.re)),
                 scaled(p[P::L31_X], l31.im));
-    r[5] = minus(efd2,
+    r[R_FieldG3] = minus(efd2,
                  exciterLaw(w[W::up_limit2], p[P::Efmax_2], p[P::GenVref_2], p[P::Efd0_2], vgen2));
-    r[6] = minus(minus(b31.im, b33.im),
+    r[R_L32Im] = minus(minus(b31.im, b33.im),
                  plus(scaled(p[P::L32_X], l32.re), scaled(p[P::L32_R], l32.im)));
-    r[7] = open23 ? tie23.im
+    r[R_Tie23Im] = open23 ? tie23.im
                   : tieResidual(true, tie23Texts, p[P::Tie23_R], p[P::Tie23_X], q23, rq23,
                                 minus(b22.im, b32.im), tie23);
-    r[8] = open12 ? tie12.im
+    r[R_Tie12Im] = open12 ? tie12.im
                   : tieResidual(true, tie12Texts, p[P::Tie12_R], p[P::Tie12_X], q12, rq12,
                                 minus(b22.im, b12.im), tie12);
-    r[9] = plus(offset(p[P::G2_Pm0], times(offset(1.0, b21.re), g2.re)), times(b21.im, g2.im));
-    r[10] = minus(minus(b21.im, b22.im),
+    r[R_PowerG2] = plus(offset(p[P::G2_Pm0], times(offset(1.0, b21.re), g2.re)), times(b21.im, g2.im));
+    r[R_L21Im] = minus(minus(b21.im, b22.im),
                   plus(scaled(p[P::L21_X], l21.re), scaled(p[P::L21_R], l21.im)));
-    r[11] = minus(efd1, field2);
-    r[12] = plus(minus(minus(b21.re, b23.re), scaled(p[P::L22_R], l22.re)),
+    r[R_FieldG2] = minus(efd1, field2);
+    r[R_L22Re] = plus(minus(minus(b21.re, b23.re), scaled(p[P::L22_R], l22.re)),
                  scaled(p[P::L22_X], l22.im));
-    r[13] = open12 ? tie12.re
+    r[R_Tie12Re] = open12 ? tie12.re
                    : tieResidual(false, tie12Texts, p[P::Tie12_R], p[P::Tie12_X], q12, rq12,
                                  minus(b22.re, b12.re), tie12);
-    r[14] = plus(minus(minus(b11.re, b12.re), scaled(p[P::L11_R], l11.re)),
+    r[R_L11Re] = plus(minus(minus(b11.re, b12.re), scaled(p[P::L11_R], l11.re)),
                  scaled(p[P::L11_X], l11.im));
-    r[15] = minus(minus(b11.im, b12.im),
+    r[R_L11Im] = minus(minus(b11.im, b12.im),
                   plus(scaled(p[P::L11_X], l11.re), scaled(p[P::L11_R], l11.im)));
-    r[16] = minus(minus(b11.im, b13.im),
+    r[R_L12Im] = minus(minus(b11.im, b13.im),
                   plus(scaled(p[P::L12_X], l12.re), scaled(p[P::L12_R], l12.im)));
-    r[17] = plus(minus(minus(b11.re, b13.re), scaled(p[P::L12_R], l12.re)),
+    r[R_L12Re] = plus(minus(minus(b11.re, b13.re), scaled(p[P::L12_R], l12.re)),
                  scaled(p[P::L12_X], l12.im));
     for (int i = 0; i < networkSize; ++i) f[i] = r[i].value;
 
@@ -619,21 +638,21 @@ void writeNetworkOutputs(const WholeCall& call)
     w[W::Vload1] = w[W::Load1_V];
     w[W::Vload2] = w[W::Load2_V];
     w[W::Vload3] = w[W::Load3_V];
-    y[0] = w[W::Vload1];
-    y[1] = w[W::Vload2];
-    y[2] = w[W::Vload3];
-    y[3] = w[W::Vgen1];
-    y[4] = w[W::Vgen2];
+    y[Y::Vload(1)] = w[W::Vload1];
+    y[Y::Vload(2)] = w[W::Vload2];
+    y[Y::Vload(3)] = w[W::Vload3];
+    y[Y::Vgen(1)] = w[W::Vgen1];
+    y[Y::Vgen(2)] = w[W::Vgen2];
     const int highVa[3] = {W::B13va, W::B23va, W::B33va};
     const int high[3] = {W::Vhigh1, W::Vhigh2, W::Vhigh3};
     for (int k = 0; k < 3; ++k) {
         const double va = w[highVa[k]];
         const double vb = w[highVa[k] + 1];
         w[high[k]] = safeSqrt((1.0 + va) * (1.0 + va) + square(vb));
-        y[5 + k] = w[high[k]];
+        y[Y::Vhigh(k + 1)] = w[high[k]];
     }
-    y[8] = w[W::Efd1];
-    y[9] = w[W::Efd2];
+    y[Y::Efd(1)] = w[W::Efd1];
+    y[Y::Efd(2)] = w[W::Efd2];
 }
 
 void evaluateLoadDerivatives(const WholeCall& call)
@@ -657,6 +676,7 @@ void evaluateLoadDerivatives(const WholeCall& call)
         {"System.Load3.V", "System.Load3.as", "System.Load3.at", "System.Load3.xp",
          "System.Load3.Tp"},
     };
+    // Load 1, load 3, load 2.
     static constexpr int order[3] = {0, 2, 1};
     static constexpr int asSlot[3] = {P::Load1_as, P::Load2_as, P::Load3_as};
     static constexpr int atSlot[3] = {P::Load1_at, P::Load2_at, P::Load3_at};
