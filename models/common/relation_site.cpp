@@ -29,6 +29,8 @@ void resetRelations(const RelationStore& r)
         r.epsilon[i] = 0.0;
         r.crossing[i] = 0.0;
     }
+    for (double* row : r.crossingHistory)
+        for (int i = 0; i < crossingHistoryRow(r); ++i) row[i] = 0.0;
 }
 
 }  // namespace common

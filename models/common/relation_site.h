@@ -15,7 +15,9 @@ struct RelationText {
     int lessThan;            // 1 for "<", 0 for ">"
 };
 
-// A model's relations: their texts and state, entries 1..count (entry 0 unused).
+// A model's relations: their texts and state, entries 1..count (entry 0
+// unused), and the four crossing histories of the fixed-step anticipation
+// (rows of 2 count + 1 values, current first).
 struct RelationStore {
     const RelationText* texts;
     int* result;
@@ -24,7 +26,10 @@ struct RelationStore {
     double* epsilon;
     double* crossing;
     int count;
+    double* crossingHistory[4];
 };
+
+constexpr int crossingHistoryRow(const RelationStore& r) { return 2 * r.count + 1; }
 
 // Relation site of relation i: `value` is its crossing value (left side minus
 // right side). Stores it, re-decides the relation in an event phase, writes
@@ -33,7 +38,8 @@ struct RelationStore {
 // the stored result is returned.
 bool relationSite(const RelationStore& relations, double* crossings, int i, double value);
 
-// Clears the state of every relation, entry 0 included.
+// Clears the state of every relation, entry 0 included, and the crossing
+// histories.
 void resetRelations(const RelationStore& relations);
 
 // The crossing pair of relation i.

@@ -7,7 +7,7 @@
 // (and its crossing pair refreshed) only where its expression reaches it.
 #include "controller_model.h"
 
-#include "block/model_binding.h"
+#include "common/binding.h"
 #include "common/level_gate.h"
 #include "common/model_call.h"
 #include "common/model_sizes.h"
@@ -105,10 +105,10 @@ using common::ModelCall;
 
 constexpr common::ModelSizeSet sizes = {NumStates,      NumUnknowns,   NumInputs,   NumOutputs,
                                         NumAuxiliaries, NumParameters, NumRelations};
-constinit const common::RelationStore relations = {relationTexts,   relationResult,
-                                                   relationMark,    relationOffset,
-                                                   relationEpsilon, relationCrossing,
-                                                   NumRelations};
+constexpr common::RelationStore relations = {
+    relationTexts,    relationResult, relationMark,          relationOffset, relationEpsilon,
+    relationCrossing, NumRelations,
+    {crossingHistory[0], crossingHistory[1], crossingHistory[2], crossingHistory[3]}};
 constinit const common::WhenFlags when = {whenArmed, whenArmedNext, NumWhenClauses};
 constinit const common::DiscreteSet discrete = {discreteVariables, NumDiscrete, preValues,
                                                 initialDiscreteStore,
@@ -337,8 +337,6 @@ void resetModelMemory()
 {
     common::resetDiscrete(discrete);
     common::resetWhenFlags(when);
-    for (auto& history : crossingHistory)
-        for (double& v : history) v = 0.0;
     common::resetRelations(relations);
     // No sample triggers, no history vectors, no equation temporaries.
     historyTime0 = common::HistoryNoEntry;
@@ -359,29 +357,6 @@ PLOVIX_EXPORT void getModelDefaults(double* states, double* parameters, void* un
     controller::fillModelDefaults(states, parameters, unused);
 }
 
-constinit const ModelBinding kxModelBinding = {
-    .getModelSizes = controller::getModelSizes,
-    .getModelSizesForDriver = controller::getDriverSizes,
-    .evaluateModel = controller::evaluateModel,
-    .resetModelMemory = controller::resetModelMemory,
-    .getModelDefaults = getModelDefaults,
-    .relationCapacity = controller::NumRelations,
-    .relationResult = controller::relationResult,
-    .relationMark = controller::relationMark,
-    .relationOffset = controller::relationOffset,
-    .relationEpsilon = controller::relationEpsilon,
-    .relationCrossing = controller::relationCrossing,
-    .currentCrossings = controller::crossingHistory[0],
-    .previousCrossings = controller::crossingHistory[1],
-    .secondPreviousCrossings = controller::crossingHistory[2],
-    .thirdPreviousCrossings = controller::crossingHistory[3],
-    .numDiscrete = controller::NumDiscrete,
-    .preValues = controller::preValues,
-    .historyTime0 = &controller::historyTime0,
-    .historyTime1 = &controller::historyTime1,
-    .systemCapacity = 0,
-    .nlResidualCounts = nullptr,
-    .nlJacobianCounts = nullptr,
-    .sampleCapacity = 0,
-    .sampleCounts = nullptr,
-};
+constinit const ModelBinding kxModelBinding = common::bindModel(
+    {controller::getModelSizes, controller::getDriverSizes, controller::evaluateModel,
+     controller::resetModelMemory, getModelDefaults}, controller::relations, controller::NumDiscrete, controller::preValues, &controller::historyTime0, &controller::historyTime1, nullptr);

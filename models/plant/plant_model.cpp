@@ -10,7 +10,7 @@
 #include "common/relation_site.h"
 #include "core/block_state.h"
 #include "modellib/guarded_math.h"
-#include "block/model_binding.h"
+#include "common/binding.h"
 #include "tables/table_lifecycle.h"
 
 namespace plant {
@@ -35,10 +35,10 @@ constinit double relationOffset[kRelationSlots] = {};
 constinit double relationEpsilon[kRelationSlots] = {};
 constinit double relationCrossing[kRelationSlots] = {};
 constinit double crossingHistory[4][kCrossingSlots] = {};
-constinit const common::RelationStore relations = {nullptr,         relationResult,
-                                                   relationMark,    relationOffset,
-                                                   relationEpsilon, relationCrossing,
-                                                   NumRelations};
+constexpr common::RelationStore relations = {
+    nullptr,          relationResult, relationMark,          relationOffset, relationEpsilon,
+    relationCrossing, NumRelations,
+    {crossingHistory[0], crossingHistory[1], crossingHistory[2], crossingHistory[3]}};
 
 using common::levelGate;
 
@@ -67,8 +67,6 @@ void resetModelMemory()
     for (double& v : initialDiscreteStore) v = 0.0;
     common::resetHistory(history);
     for (double& v : equationTemps) v = 0.0;
-    for (auto& h : crossingHistory)
-        for (double& v : h) v = 0.0;
     common::resetRelations(relations);
     delayFreeAll();
 }
@@ -174,29 +172,6 @@ PLOVIX_EXPORT void getModelDefaults(double* states, double* parameters, void* un
     plant::fillModelDefaults(states, parameters, unused);
 }
 
-constinit const ModelBinding kxModelBinding = {
-    .getModelSizes = plant::getModelSizes,
-    .getModelSizesForDriver = plant::getModelSizesForDriver,
-    .evaluateModel = plant::evaluateModel,
-    .resetModelMemory = plant::resetModelMemory,
-    .getModelDefaults = getModelDefaults,
-    .relationCapacity = plant::NumRelations,
-    .relationResult = plant::relationResult,
-    .relationMark = plant::relationMark,
-    .relationOffset = plant::relationOffset,
-    .relationEpsilon = plant::relationEpsilon,
-    .relationCrossing = plant::relationCrossing,
-    .currentCrossings = plant::crossingHistory[0],
-    .previousCrossings = plant::crossingHistory[1],
-    .secondPreviousCrossings = plant::crossingHistory[2],
-    .thirdPreviousCrossings = plant::crossingHistory[3],
-    .numDiscrete = 0,
-    .preValues = nullptr,
-    .historyTime0 = &plant::history.histT0,
-    .historyTime1 = &plant::history.histT1,
-    .systemCapacity = common::NetworkSystemCapacity,
-    .nlResidualCounts = plant::network.residualCounts,
-    .nlJacobianCounts = plant::network.jacobianCounts,
-    .sampleCapacity = 0,
-    .sampleCounts = nullptr,
-};
+constinit const ModelBinding kxModelBinding = common::bindModel(
+    {plant::getModelSizes, plant::getModelSizesForDriver, plant::evaluateModel,
+     plant::resetModelMemory, getModelDefaults}, plant::relations, 0, nullptr, &plant::history.histT0, &plant::history.histT1, &plant::network);

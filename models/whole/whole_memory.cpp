@@ -69,8 +69,6 @@ void resetModelMemory()
     common::resetHistory(startValueHistory);
     common::resetWhenFlags(when);
     for (double& v : equationTemps) v = 0.0;
-    for (auto& history : crossingHistory)
-        for (double& v : history) v = 0.0;
     common::resetRelations(relations);
     // The model has no sample triggers.
     delayFreeAll();

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "block/model_binding.h"
+#include "common/binding.h"
 #include "common/level_gate.h"
 #include "common/model_sizes.h"
 #include "core/block_state.h"
@@ -16,6 +16,7 @@
 #include "tap_changers.h"
 #include "whole_call.h"
 #include "whole_memory.h"
+#include "whole_relations.h"
 
 namespace whole {
 
@@ -215,29 +216,6 @@ PLOVIX_EXPORT void getModelDefaults(double* states, double* parameters, void* un
     whole::fillModelDefaults(states, parameters, unused);
 }
 
-constinit const ModelBinding kxModelBinding = {
-    .getModelSizes = whole::getModelSizes,
-    .getModelSizesForDriver = whole::getModelSizesForDriver,
-    .evaluateModel = whole::evaluateModel,
-    .resetModelMemory = whole::resetModelMemory,
-    .getModelDefaults = getModelDefaults,
-    .relationCapacity = whole::NumRelations,
-    .relationResult = whole::relationResult,
-    .relationMark = whole::relationMark,
-    .relationOffset = whole::relationOffset,
-    .relationEpsilon = whole::relationEpsilon,
-    .relationCrossing = whole::relationCrossing,
-    .currentCrossings = whole::crossingHistory[0],
-    .previousCrossings = whole::crossingHistory[1],
-    .secondPreviousCrossings = whole::crossingHistory[2],
-    .thirdPreviousCrossings = whole::crossingHistory[3],
-    .numDiscrete = whole::NumDiscrete,
-    .preValues = whole::preValues,
-    .historyTime0 = &whole::startValueHistory.histT0,
-    .historyTime1 = &whole::startValueHistory.histT1,
-    .systemCapacity = common::NetworkSystemCapacity,
-    .nlResidualCounts = whole::network.residualCounts,
-    .nlJacobianCounts = whole::network.jacobianCounts,
-    .sampleCapacity = 0,
-    .sampleCounts = nullptr,
-};
+constinit const ModelBinding kxModelBinding = common::bindModel(
+    {whole::getModelSizes, whole::getModelSizesForDriver, whole::evaluateModel,
+     whole::resetModelMemory, getModelDefaults}, whole::relations, whole::NumDiscrete, whole::preValues, &whole::startValueHistory.histT0, &whole::startValueHistory.histT1, &whole::network);

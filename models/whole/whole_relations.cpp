@@ -55,9 +55,4 @@ constinit const RelationText relationTexts[NumRelations + 1] = {
      "(System.Vload[1]-TapVref[1])-((-0.5)*Controller.TapCon.DB[1])", 1},
 };
 
-constinit const common::RelationStore relations = {relationTexts,   relationResult,
-                                                   relationMark,    relationOffset,
-                                                   relationEpsilon, relationCrossing,
-                                                   NumRelations};
-
 }  // namespace whole

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/relation_site.h"
+#include "whole_memory.h"
 #include "whole_slots.h"
 
 namespace whole {
@@ -13,7 +14,10 @@ using common::RelationText;
 extern const RelationText relationTexts[NumRelations + 1];
 
 // The model's relations: texts and state.
-extern const common::RelationStore relations;
+inline constexpr common::RelationStore relations = {
+    relationTexts,    relationResult, relationMark,          relationOffset, relationEpsilon,
+    relationCrossing, NumRelations,
+    {crossingHistory[0], crossingHistory[1], crossingHistory[2], crossingHistory[3]}};
 
 // Relation site of relation i (see common::relationSite).
 inline bool relationSite(double* crossings, int i, double value)
