@@ -15,6 +15,7 @@
 #include "modellib/guarded_math.h"
 #include "solvers/nonlinear_solver.h"
 #include "common/level_gate.h"
+#include "common/network_elements.h"
 #include "common/network_solve.h"
 #include "plant_model.h"
 #include "modellib/real_array.h"
@@ -110,47 +111,42 @@ void loadSide(const PlantCall& c, const LoadSide& k)
     double* y = c.outputs;
     double* w = c.auxiliaries;
     const double n = w[k.tn];
-    y[k.bva] = (1 + w[k.tva]) * n - 1;
-    y[k.bvb] = w[k.tvb] * n;
-    const double va = y[k.bva];
-    const double vb = y[k.bvb];
-    w[k.voltage] = safeSqrt((1 + va) * (1 + va) + vb * vb);
-    E[k.tShed] = 1 - c.inputs[k.uLoadStep] * p[k.pShed];
-    E[k.tInvTp] = checkedDivide(1.0, "1", p[k.pTp], k.tpText);
-    y[k.pl] = (square(w[k.voltage]) * p[k.pP0] + E[k.tInvTp] * c.states[k.state]) * E[k.tShed];
-    E[k.tInvP0] = checkedDivide(1.0, "1", p[k.pP0], k.p0Text);
-    y[k.ql] = E[k.tInvP0] * y[k.pl] * p[k.pQ0];
-    E[k.tInvD] =
-        checkedDivide(1.0, "1", 1 + 2 * va + va * va + vb * vb, k.denominatorText);
-    const double pl = y[k.pl];
-    const double ql = y[k.ql];
-    y[k.ia] = E[k.tInvD] * ((vb * ql + pl) + pl * va);
-    y[k.ib] = E[k.tInvD] * ((pl * vb - ql) - va * ql);
-    w[k.tia] = n * y[k.ia];
-    w[k.tib] = n * y[k.ib];
+    const common::LoadSide s = common::loadSide(
+        {w[k.tva], w[k.tvb]}, n, c.inputs[k.uLoadStep],
+        {p[k.pP0], p[k.pQ0], p[k.pTp], p[k.pShed]}, c.states[k.state],
+        {k.tpText, k.p0Text, k.denominatorText});
+    y[k.bva] = s.bus.re;
+    y[k.bvb] = s.bus.im;
+    w[k.voltage] = s.v;
+    E[k.tShed] = s.shed;
+    E[k.tInvTp] = s.invTp;
+    y[k.pl] = s.pl;
+    E[k.tInvP0] = s.invP0;
+    y[k.ql] = s.ql;
+    E[k.tInvD] = s.invD;
+    y[k.ia] = s.current.re;
+    y[k.ib] = s.current.im;
+    w[k.tia] = s.primary.re;
+    w[k.tib] = s.primary.im;
 }
 
 void fieldRelation(const PlantCall& c, const Generator& g)
 {
     const double* p = c.parameters;
-    const double v = c.outputs[g.voltage];
-    const double q = c.outputs[g.qg];
-    const double xd = p[g.pXd];
-    const double xq = p[g.pXq];
-    const double pm0 = p[g.pPm0];
-    E[g.tV4] = checkedPower(g.voltageText, v, "4", 4.0);
-    E[g.tV2] = square(v);
-    const double v4 = E[g.tV4];
-    const double v2 = E[g.tV2];
-    E[g.tN] = ((v4 + v2 * q * xq) + q * xd * v2) + square(q) * xd * xq + square(pm0) * xq * xd;
-    E[g.tS] = safeSqrt((square(pm0) * square(xq) + v4) + 2 * (v2 * q * xq) + square(q) * square(xq));
-    E[g.tInvSV] = checkedDivide(1.0, "1", E[g.tS] * v, g.denominatorText);
-    E[g.tField] = E[g.tInvSV] * E[g.tN];
+    const common::FieldRelation f =
+        common::fieldRelation(c.outputs[g.voltage], c.outputs[g.qg], p[g.pXd], p[g.pXq],
+                              p[g.pPm0], {g.voltageText, g.denominatorText});
+    E[g.tV4] = f.v4;
+    E[g.tV2] = f.v2;
+    E[g.tN] = f.numerator;
+    E[g.tS] = f.root;
+    E[g.tInvSV] = f.invDenominator;
+    E[g.tField] = f.efd;
 }
 
 void tieDivisor(const double* u, int faulted, int tQ, int tOpen)
 {
-    E[tQ] = 2 - u[faulted];
+    E[tQ] = common::tieDivisor(u[faulted]);
     E[tOpen] = E[tQ] == 0.0 ? 1.0 : 0.0;
 }
 

@@ -11,6 +11,8 @@
 #include <cmath>
 
 #include "common/exciter.h"
+#include "common/network_elements.h"
+#include "common/network_solve.h"
 #include "modellib/guarded_math.h"
 #include "modellib/real_array.h"
 #include "whole_slots.h"
@@ -226,22 +228,22 @@ Complex evaluateLoad(int k, const double* p, const double* u, const double* x, d
     const LoadSite& s = loadSites[k];
     const LoadTexts& t = loadTexts[k];
     const double n = w[s.ratio];
-    const double nodeVa = w[NetworkUnknownSlots[s.nodeVa]];
-    const double nodeVb = w[NetworkUnknownSlots[s.nodeVb]];
-    const double va = (1.0 + nodeVa) * n - 1.0;
-    const double vb = nodeVb * n;
-    const double v = safeSqrt(square(1.0 + va) + square(vb));
-    const double shed = 1.0 - u[s.loadStep] * p[s.shed];
-    const double pl =
-        (square(v) * p[s.p0] + checkedDivide(1.0, "1", p[s.tp], t.tp) * x[s.state]) * shed;
-    const double invP0 = checkedDivide(1.0, "1", p[s.p0], t.p0);
-    const double ql = invP0 * pl * p[s.q0];
+    const common::LoadSide side = common::loadSide(
+        {w[NetworkUnknownSlots[s.nodeVa]], w[NetworkUnknownSlots[s.nodeVb]]}, n, u[s.loadStep],
+        {p[s.p0], p[s.q0], p[s.tp], p[s.shed]}, x[s.state], {t.tp, t.p0, t.d});
+    const double va = side.bus.re;
+    const double vb = side.bus.im;
+    const double v = side.v;
+    const double shed = side.shed;
+    const double pl = side.pl;
+    const double invP0 = side.invP0;
+    const double ql = side.ql;
     const double d = 1.0 + 2.0 * va + va * va + vb * vb;
-    const double invD = checkedDivide(1.0, "1", d, t.d);
-    const double numA = vb * ql + pl + pl * va;
-    const double numB = pl * vb - ql - va * ql;
-    const double ia = invD * numA;
-    const double ib = invD * numB;
+    const double invD = side.invD;
+    const double numA = side.numRe;
+    const double numB = side.numIm;
+    const double ia = side.current.re;
+    const double ib = side.current.im;
     w[s.busVa] = va;
     w[s.busVb] = vb;
     w[s.magnitude] = v;
@@ -249,8 +251,8 @@ Complex evaluateLoad(int k, const double* p, const double* u, const double* x, d
     w[s.ql] = ql;
     w[s.ia] = ia;
     w[s.ib] = ib;
-    w[s.tia] = ia * n;
-    w[s.tib] = ib * n;
+    w[s.tia] = side.primary.re;
+    w[s.tib] = side.primary.im;
 
     Term nodeA = unknownTerm(w, s.nodeVa);
     Term nodeB = unknownTerm(w, s.nodeVb);
@@ -323,7 +325,7 @@ constexpr GeneratorTexts generatorTexts[2] = {
 Term busMagnitude(const Complex& bus, const char* text, double* invMagnitude)
 {
     const double oneVa = 1.0 + bus.re.value;
-    const double v = safeSqrt(oneVa * oneVa + square(bus.im.value));
+    const double v = common::busMagnitude({bus.re.value, bus.im.value});
     *invMagnitude = 0.0;
     if (!wantGradient) return constantTerm(v);
     *invMagnitude = checkedDivide(1.0, "1", v, text);
@@ -338,15 +340,13 @@ Term fieldRelation(int m, const Term& magnitude, double invMagnitude, const Term
     const GeneratorTexts& t = generatorTexts[m];
     const double v = magnitude.value;
     const double qg = q.value;
-    const double v2 = square(v);
-    const double v4 = checkedPower(t.magnitudeName, v, "4", 4.0);
-    const double numerator =
-        v4 + v2 * qg * xq + qg * xd * v2 + square(qg) * xd * xq + square(pm0) * xq * xd;
-    const double rootArgument =
-        square(pm0) * square(xq) + v4 + 2.0 * v2 * qg * xq + square(qg) * square(xq);
-    const double root = safeSqrt(rootArgument);
+    const common::FieldRelation field =
+        common::fieldRelation(v, qg, xd, xq, pm0, {t.magnitudeName, t.denominator});
+    const double v2 = field.v2;
+    const double numerator = field.numerator;
+    const double root = field.root;
     const double denominator = root * v;
-    const double efd = checkedDivide(1.0, "1", denominator, t.denominator) * numerator;
+    const double efd = field.efd;
     if (!wantGradient) return constantTerm(efd);
 
     const double v3 = checkedPower(t.magnitudeName, v, "3", 3.0);
@@ -386,13 +386,7 @@ Term exciterLaw(double upLimit, double efmax, double genVref, double efd0, const
 }
 
 // Residual of a closed tie line: (Vfrom - Vto) - Z I / q, real or imaginary part.
-struct TieTexts {
-    const char* realPart;
-    const char* imaginaryPart;
-    const char* r;
-    const char* x;
-    const char* divisor;
-};
+using common::TieTexts;
 
 constexpr TieTexts tie12Texts = {"System.Tie12.R*System.Tie12ia-System.Tie12.X*System.Tie12ib",
                                  "System.Tie12.X*System.Tie12ia+System.Tie12.R*System.Tie12ib",
@@ -410,11 +404,8 @@ Term tieResidual(bool imaginary, const TieTexts& t, double r, double x, double q
 {
     const double ia = current.re.value;
     const double ib = current.im.value;
-    double value;
-    if (!imaginary)
-        value = drop.value - checkedDivide(r * ia - x * ib, t.realPart, q, t.divisor);
-    else
-        value = drop.value - checkedDivide(x * ia + r * ib, t.imaginaryPart, q, t.divisor);
+    const double value = imaginary ? common::tieResidualIm(drop.value, r, x, {ia, ib}, q, t)
+                                   : common::tieResidualRe(drop.value, r, x, {ia, ib}, q, t);
     Term result;
     result.value = value;
     if (!wantGradient) return result;
@@ -561,9 +552,9 @@ void evaluateNetwork(const double* p, const double* u, const double* x, double* 
     const Complex b11 = {constantTerm(w[W::B11va]), constantTerm(w[W::B11vb])};
 
     // Tie lines: open when exactly 2 - faulted is zero.
-    const double q12 = 2.0 - u[U::faulted(1)];
-    const double q23 = 2.0 - u[U::faulted(2)];
-    const double q13 = 2.0 - u[U::faulted(3)];
+    const double q12 = common::tieDivisor(u[U::faulted(1)]);
+    const double q23 = common::tieDivisor(u[U::faulted(2)]);
+    const double q13 = common::tieDivisor(u[U::faulted(3)]);
     const bool open12 = q12 == 0.0;
     const bool open23 = q23 == 0.0;
     const bool open13 = q13 == 0.0;

@@ -1,0 +1,161 @@
+// The elements of the network that the whole model and the plant both carry:
+// branch, shunt, transformer with its load, generator and tie line, as their
+// values. Each model keeps its own order of evaluation, its slots, its
+// operand texts and its Jacobian; these give the values (and the guarded
+// operations, in their order) that both take from the same formulas.
+//
+// Per-unit conventions: a bus voltage is (1 + re) + j im, a current re + j im
+// in the stated branch direction, an impedance r + j x.
+#pragma once
+
+#include "modellib/guarded_math.h"
+
+namespace common {
+
+struct Phasor {
+    double re;
+    double im;
+};
+
+// |V| of a bus voltage.
+inline double busMagnitude(Phasor v) { return safeSqrt((1.0 + v.re) * (1.0 + v.re) + v.im * v.im); }
+
+// Voltage at the far end of a branch of impedance r + j x that carries
+// `current` away from `from`.
+inline Phasor dropAlong(double r, double x, Phasor current, Phasor from)
+{
+    return {(r * current.re + from.re) - x * current.im, (x * current.re + from.im) + r * current.im};
+}
+
+// Current into a shunt admittance g + j b.
+inline Phasor shuntCurrent(double g, double b, Phasor v)
+{
+    return {g * (1.0 + v.re) - b * v.im, b * (1.0 + v.re) + g * v.im};
+}
+
+// Reactive power delivered at a bus with the current counted into the
+// generator: (1 + va) ib - vb ia.
+inline double reactivePower(Phasor v, Phasor current)
+{
+    return (1.0 + v.re) * current.im - v.im * current.re;
+}
+
+// Active-power balance of a generator with mechanical power pm0.
+inline double powerBalance(double pm0, Phasor v, Phasor current)
+{
+    return ((1.0 + v.re) * current.re + pm0) + v.im * current.im;
+}
+
+// The two residuals of a line from `from` to `to`: (V_from - V_to) - Z I.
+inline double lineResidualRe(Phasor from, Phasor to, double r, double x, Phasor current)
+{
+    return ((from.re - to.re) - r * current.re) + x * current.im;
+}
+inline double lineResidualIm(Phasor from, Phasor to, double r, double x, Phasor current)
+{
+    return (from.im - to.im) - (x * current.re + r * current.im);
+}
+
+// Operand texts of a tie line whose impedance is divided by 2 - faulted.
+struct TieTexts {
+    const char* realPart;       // "R*ia-X*ib"
+    const char* imaginaryPart;  // "X*ia+R*ib"
+    const char* r;
+    const char* x;
+    const char* divisor;        // "2-faulted[k]"
+};
+
+// The residuals of a closed tie line: the voltage drop across it less
+// Z I / q (q = 2 - faulted).
+inline double tieResidualRe(double drop, double r, double x, Phasor current, double q,
+                            const TieTexts& t)
+{
+    return drop - checkedDivide(r * current.re - x * current.im, t.realPart, q, t.divisor);
+}
+inline double tieResidualIm(double drop, double r, double x, Phasor current, double q,
+                            const TieTexts& t)
+{
+    return drop - checkedDivide(x * current.re + r * current.im, t.imaginaryPart, q, t.divisor);
+}
+
+// A load with exponential recovery behind its transformer (ratio n from the
+// internal node to the load bus).
+struct LoadParameters {
+    double p0;
+    double q0;
+    double tp;
+    double shedStep;
+};
+struct LoadTexts {
+    const char* tp;
+    const char* p0;
+    const char* denominator;  // "1+2*va+va*va+vb*vb" of the load bus
+};
+struct LoadSide {
+    Phasor bus;       // load bus voltage
+    double v;         // its magnitude
+    double shed;      // 1 - LoadStep ShedStep
+    double invTp;
+    double pl;        // active and reactive power
+    double invP0;
+    double ql;
+    double invD;      // 1 / |V|^2 as 1 + 2 va + va^2 + vb^2
+    double numRe;     // numerators of the load current
+    double numIm;
+    Phasor current;   // load current
+    Phasor primary;   // the transformer's primary current
+};
+
+inline LoadSide loadSide(Phasor node, double n, double loadStep, const LoadParameters& p,
+                         double xp, const LoadTexts& t)
+{
+    LoadSide s;
+    s.bus.re = (1.0 + node.re) * n - 1.0;
+    s.bus.im = node.im * n;
+    const double va = s.bus.re;
+    const double vb = s.bus.im;
+    s.v = safeSqrt(square(1.0 + va) + square(vb));
+    s.shed = 1.0 - loadStep * p.shedStep;
+    s.invTp = checkedDivide(1.0, "1", p.tp, t.tp);
+    s.pl = (square(s.v) * p.p0 + s.invTp * xp) * s.shed;
+    s.invP0 = checkedDivide(1.0, "1", p.p0, t.p0);
+    s.ql = s.invP0 * s.pl * p.q0;
+    s.invD = checkedDivide(1.0, "1", 1.0 + 2.0 * va + va * va + vb * vb, t.denominator);
+    s.numRe = vb * s.ql + s.pl + s.pl * va;
+    s.numIm = s.pl * vb - s.ql - va * s.ql;
+    s.current = {s.invD * s.numRe, s.invD * s.numIm};
+    s.primary = {s.current.re * n, s.current.im * n};
+    return s;
+}
+
+// A generator's steady-state field relation: Efd from the terminal voltage
+// magnitude v and the reactive power q.
+struct FieldTexts {
+    const char* magnitude;    // "Vgen[m]"
+    const char* denominator;  // "sqrt(...)*Vgen[m]"
+};
+struct FieldRelation {
+    double v2;
+    double v4;
+    double numerator;
+    double root;
+    double invDenominator;  // 1 / (root v)
+    double efd;
+};
+
+inline FieldRelation fieldRelation(double v, double q, double xd, double xq, double pm0,
+                                   const FieldTexts& t)
+{
+    FieldRelation f;
+    f.v4 = checkedPower(t.magnitude, v, "4", 4.0);
+    f.v2 = square(v);
+    f.numerator = f.v4 + f.v2 * q * xq + q * xd * f.v2 + square(q) * xd * xq +
+                  square(pm0) * xq * xd;
+    f.root = safeSqrt(square(pm0) * square(xq) + f.v4 + 2.0 * f.v2 * q * xq +
+                      square(q) * square(xq));
+    f.invDenominator = checkedDivide(1.0, "1", f.root * v, t.denominator);
+    f.efd = f.invDenominator * f.numerator;
+    return f;
+}
+
+}  // namespace common
