@@ -8,50 +8,90 @@
 // in the stated branch direction, an impedance r + j x.
 #pragma once
 
+#include "common/term.h"
 #include "modellib/guarded_math.h"
 
 namespace common {
 
-struct Phasor {
-    double re;
-    double im;
+// A complex quantity in the network's conventions. The branch and bus elements
+// below are written once for both number types: double (values) and Term
+// (values with their gradients), with the same order of operations.
+template <class N>
+struct PhasorOf {
+    N re;
+    N im;
 };
+using Phasor = PhasorOf<double>;
+
+template <class N>
+PhasorOf<N> operator+(const PhasorOf<N>& a, const PhasorOf<N>& b)
+{
+    return {a.re + b.re, a.im + b.im};
+}
+template <class N>
+PhasorOf<N> operator-(const PhasorOf<N>& a, const PhasorOf<N>& b)
+{
+    return {a.re - b.re, a.im - b.im};
+}
+template <class N>
+PhasorOf<N> operator-(const PhasorOf<N>& a)
+{
+    return {-a.re, -a.im};
+}
 
 // |V| of a bus voltage.
 inline double busMagnitude(Phasor v) { return safeSqrt((1.0 + v.re) * (1.0 + v.re) + v.im * v.im); }
 
 // Voltage at the far end of a branch of impedance r + j x that carries
 // `current` away from `from`.
-inline Phasor dropAlong(double r, double x, Phasor current, Phasor from)
+template <class N>
+N farEndRe(double r, double x, const PhasorOf<N>& current, const PhasorOf<N>& from)
 {
-    return {(r * current.re + from.re) - x * current.im, (x * current.re + from.im) + r * current.im};
+    return (r * current.re + from.re) - x * current.im;
+}
+template <class N>
+N farEndIm(double r, double x, const PhasorOf<N>& current, const PhasorOf<N>& from)
+{
+    return (x * current.re + from.im) + r * current.im;
+}
+template <class N>
+PhasorOf<N> dropAlong(double r, double x, const PhasorOf<N>& current, const PhasorOf<N>& from)
+{
+    return {farEndRe(r, x, current, from), farEndIm(r, x, current, from)};
 }
 
 // Current into a shunt admittance g + j b.
-inline Phasor shuntCurrent(double g, double b, Phasor v)
+template <class N>
+PhasorOf<N> shuntCurrent(double g, double b, const PhasorOf<N>& v)
 {
     return {g * (1.0 + v.re) - b * v.im, b * (1.0 + v.re) + g * v.im};
 }
 
 // Reactive power delivered at a bus with the current counted into the
 // generator: (1 + va) ib - vb ia.
-inline double reactivePower(Phasor v, Phasor current)
+template <class N>
+N reactivePower(const PhasorOf<N>& v, const PhasorOf<N>& current)
 {
     return (1.0 + v.re) * current.im - v.im * current.re;
 }
 
 // Active-power balance of a generator with mechanical power pm0.
-inline double powerBalance(double pm0, Phasor v, Phasor current)
+template <class N>
+N powerBalance(double pm0, const PhasorOf<N>& v, const PhasorOf<N>& current)
 {
     return ((1.0 + v.re) * current.re + pm0) + v.im * current.im;
 }
 
 // The two residuals of a line from `from` to `to`: (V_from - V_to) - Z I.
-inline double lineResidualRe(Phasor from, Phasor to, double r, double x, Phasor current)
+template <class N>
+N lineResidualRe(const PhasorOf<N>& from, const PhasorOf<N>& to, double r, double x,
+                 const PhasorOf<N>& current)
 {
     return ((from.re - to.re) - r * current.re) + x * current.im;
 }
-inline double lineResidualIm(Phasor from, Phasor to, double r, double x, Phasor current)
+template <class N>
+N lineResidualIm(const PhasorOf<N>& from, const PhasorOf<N>& to, double r, double x,
+                 const PhasorOf<N>& current)
 {
     return (from.im - to.im) - (x * current.re + r * current.im);
 }

@@ -20,142 +20,16 @@
 namespace whole {
 namespace {
 
-// A network quantity and, when the Jacobian is wanted, its gradient.
-struct Term {
-    double value;
-    double gradient[networkSize];
-};
-
-constinit int wantGradient = 0;
-
-Term constantTerm(double value)
-{
-    Term r;
-    r.value = value;
-    if (wantGradient)
-        for (int j = 0; j < networkSize; ++j) r.gradient[j] = 0.0;
-    return r;
-}
+using common::chained;
+using common::chained3;
+using common::constantTerm;
+using common::Term;
+// A complex network quantity with the gradients of its two parts.
+using Complex = common::PhasorOf<Term>;
 
 Term unknownTerm(const double* w, int index)
 {
-    Term r = constantTerm(w[NetworkUnknownSlots[index]]);
-    if (wantGradient) r.gradient[index] = 1.0;
-    return r;
-}
-
-Term plus(const Term& a, const Term& b)
-{
-    Term r;
-    r.value = a.value + b.value;
-    if (wantGradient)
-        for (int j = 0; j < networkSize; ++j) r.gradient[j] = a.gradient[j] + b.gradient[j];
-    return r;
-}
-
-Term minus(const Term& a, const Term& b)
-{
-    Term r;
-    r.value = a.value - b.value;
-    if (wantGradient)
-        for (int j = 0; j < networkSize; ++j) r.gradient[j] = a.gradient[j] - b.gradient[j];
-    return r;
-}
-
-Term negated(const Term& a)
-{
-    Term r;
-    r.value = -a.value;
-    if (wantGradient)
-        for (int j = 0; j < networkSize; ++j) r.gradient[j] = -a.gradient[j];
-    return r;
-}
-
-// c * a for a constant c.
-Term scaled(double c, const Term& a)
-{
-    Term r;
-    r.value = c * a.value;
-    if (wantGradient)
-        for (int j = 0; j < networkSize; ++j) r.gradient[j] = c * a.gradient[j];
-    return r;
-}
-
-// c + a for a constant c.
-Term offset(double c, const Term& a)
-{
-    Term r = a;
-    r.value = c + a.value;
-    return r;
-}
-
-Term times(const Term& a, const Term& b)
-{
-    Term r;
-    r.value = a.value * b.value;
-    if (wantGradient)
-        for (int j = 0; j < networkSize; ++j)
-            r.gradient[j] = a.gradient[j] * b.value + a.value * b.gradient[j];
-    return r;
-}
-
-// A term with the given value whose gradient is da * a + db * b.
-Term chained(double value, double da, const Term& a, double db, const Term& b)
-{
-    Term r;
-    r.value = value;
-    if (wantGradient)
-        for (int j = 0; j < networkSize; ++j)
-            r.gradient[j] = da * a.gradient[j] + db * b.gradient[j];
-    return r;
-}
-
-// A term with the given value whose gradient is da * a + db * b + dc * c.
-Term chained3(double value, double da, const Term& a, double db, const Term& b, double dc,
-              const Term& c)
-{
-    Term r;
-    r.value = value;
-    if (wantGradient)
-        for (int j = 0; j < networkSize; ++j)
-            r.gradient[j] = da * a.gradient[j] + db * b.gradient[j] + dc * c.gradient[j];
-    return r;
-}
-
-struct Complex {
-    Term re;
-    Term im;
-};
-
-// Voltage at the far end of a branch: V_to = V_from - (R + jX) I in the forward
-// chain's order of operations, (R ia + v_from.re) - X ib and
-// (X ia + v_from.im) + R ib.
-Complex dropAlong(double r, double x, const Complex& current, const Complex& from)
-{
-    Complex v;
-    v.re = minus(plus(scaled(r, current.re), from.re), scaled(x, current.im));
-    v.im = plus(plus(scaled(x, current.re), from.im), scaled(r, current.im));
-    return v;
-}
-
-Complex complexPlus(const Complex& a, const Complex& b)
-{
-    return {plus(a.re, b.re), plus(a.im, b.im)};
-}
-Complex complexMinus(const Complex& a, const Complex& b)
-{
-    return {minus(a.re, b.re), minus(a.im, b.im)};
-}
-Complex complexNegated(const Complex& a)
-{
-    return {negated(a.re), negated(a.im)};
-}
-
-// Current into shunt admittance (g + jb) at a bus with voltage (1 + va) + j vb.
-Complex shuntCurrent(double g, double b, const Complex& v)
-{
-    Term oneVa = offset(1.0, v.re);
-    return {minus(scaled(g, oneVa), scaled(b, v.im)), plus(scaled(b, oneVa), scaled(g, v.im))};
+    return common::unknownTerm(w[NetworkUnknownSlots[index]], index);
 }
 
 void store(double* w, int slot, const Term& t)
@@ -256,7 +130,7 @@ Complex evaluateLoad(int k, const double* p, const double* u, const double* x, d
 
     Term nodeA = unknownTerm(w, s.nodeVa);
     Term nodeB = unknownTerm(w, s.nodeVb);
-    if (!wantGradient) return {constantTerm(ia * n), constantTerm(ib * n)};
+    if (!common::termGradients) return {constantTerm(ia * n), constantTerm(ib * n)};
 
     // Partial derivatives with respect to the load bus voltage (va, vb).
     const double invV = checkedDivide(1.0, "1", v, t.magnitude);
@@ -327,7 +201,7 @@ Term busMagnitude(const Complex& bus, const char* text, double* invMagnitude)
     const double oneVa = 1.0 + bus.re.value;
     const double v = common::busMagnitude({bus.re.value, bus.im.value});
     *invMagnitude = 0.0;
-    if (!wantGradient) return constantTerm(v);
+    if (!common::termGradients) return constantTerm(v);
     *invMagnitude = checkedDivide(1.0, "1", v, text);
     return chained(v, oneVa * *invMagnitude, bus.re, bus.im.value * *invMagnitude, bus.im);
 }
@@ -347,7 +221,7 @@ Term fieldRelation(int m, const Term& magnitude, double invMagnitude, const Term
     const double root = field.root;
     const double denominator = root * v;
     const double efd = field.efd;
-    if (!wantGradient) return constantTerm(efd);
+    if (!common::termGradients) return constantTerm(efd);
 
     const double v3 = checkedPower(t.magnitudeName, v, "3", 3.0);
     const double invRoot = checkedDivide(1.0, "1", root, t.root);
@@ -382,7 +256,7 @@ Term fieldRelation(int m, const Term& magnitude, double invMagnitude, const Term
 Term exciterLaw(double upLimit, double efmax, double genVref, double efd0, const Term& vgen)
 {
     if (upLimit != 0.0) return constantTerm(efmax);
-    return offset(efd0, scaled(-common::ExciterGain, offset(-genVref, vgen)));
+    return efd0 + (-common::ExciterGain) * (-genVref + vgen);
 }
 
 // Residual of a closed tie line: (Vfrom - Vto) - Z I / q, real or imaginary part.
@@ -408,7 +282,7 @@ Term tieResidual(bool imaginary, const TieTexts& t, double r, double x, double q
                                    : common::tieResidualRe(drop.value, r, x, {ia, ib}, q, t);
     Term result;
     result.value = value;
-    if (!wantGradient) return result;
+    if (!common::termGradients) return result;
     const double xOverQ = checkedDivide(x, t.x, q, t.divisor);
     if (!imaginary) return chained3(value, 1.0, drop, -rOverQ, current.re, xOverQ, current.im);
     return chained3(value, 1.0, drop, -xOverQ, current.re, -rOverQ, current.im);
@@ -417,7 +291,7 @@ Term tieResidual(bool imaginary, const TieTexts& t, double r, double x, double q
 // R / q of a closed tie line for the Jacobian.
 double tieRatio(const TieTexts& t, double r, double q, bool open)
 {
-    if (!wantGradient || open) return 0.0;
+    if (!common::termGradients || open) return 0.0;
     return checkedDivide(r, t.r, q, t.divisor);
 }
 
@@ -465,7 +339,7 @@ int networkJacobianPattern(int row, int column)
 void evaluateNetwork(const double* p, const double* u, const double* x, double* w, double* f,
                      double* jacobian)
 {
-    wantGradient = jacobian != nullptr ? 1 : 0;
+    common::termGradients = jacobian != nullptr ? 1 : 0;
 
     // Loads and transformers.
     const Complex t1 = evaluateLoad(0, p, u, x, w);
@@ -483,24 +357,25 @@ void evaluateNetwork(const double* p, const double* u, const double* x, double* 
     const Complex node3 = {unknownTerm(w, N_T3va), unknownTerm(w, N_T3vb)};
 
     // Area 3.
-    const Complex l33 = complexPlus(complexPlus(l31, tie13), tie23);
+    const Complex l33 = (l31 + tie13) + tie23;
     store(w, W::L33ia, W::L33ib, l33);
-    const Complex b33 = dropAlong(w[W::T3_Imp_R], w[W::T3_Imp_X], t3, node3);
+    const Complex b33 = common::dropAlong(w[W::T3_Imp_R], w[W::T3_Imp_X], t3, node3);
     store(w, W::B33va, W::B33vb, b33);
     const Complex shunt3 =
-        shuntCurrent(u[U::ShuntOn(3)] * p[P::Shunt3_G], u[U::ShuntOn(3)] * p[P::Shunt3_B], b33);
+        common::shuntCurrent(u[U::ShuntOn(3)] * p[P::Shunt3_G], u[U::ShuntOn(3)] * p[P::Shunt3_B], b33);
     store(w, W::Shunt3ia, W::Shunt3ib, shunt3);
-    const Complex l32 = complexPlus(complexMinus(shunt3, l33), t3);
+    const Complex l32 = (shunt3 - l33) + t3;
     store(w, W::L32ia, W::L32ib, l32);
-    const Complex g3 = complexNegated(complexPlus(l31, l32));
+    const Complex g3 = -(l31 + l32);
     store(w, W::G3ia, W::G3ib, g3);
-    const Complex b32 = dropAlong(p[P::L33_R], p[P::L33_X], l33, b33);
+    const Complex b32 = common::dropAlong(p[P::L33_R], p[P::L33_X], l33, b33);
     store(w, W::B32va, W::B32vb, b32);
-    Complex b31;
-    b31.re = minus(plus(scaled(p[P::L32_R], l32.re), b33.re), scaled(p[P::L32_X], l32.im));
-    b31.im = plus(plus(scaled(p[P::L31_X], l31.re), b32.im), scaled(p[P::L31_R], l31.im));
+    // The generator bus from the shunt bus along L32 (real part) and from the
+    // tie bus along L31 (imaginary part).
+    const Complex b31 = {common::farEndRe(p[P::L32_R], p[P::L32_X], l32, b33),
+                         common::farEndIm(p[P::L31_R], p[P::L31_X], l31, b32)};
     store(w, W::B31va, W::B31vb, b31);
-    const Term g3Qg = minus(times(offset(1.0, b31.re), g3.im), times(b31.im, g3.re));
+    const Term g3Qg = common::reactivePower(b31, g3);
     store(w, W::G3Qg, g3Qg);
     double invVgen2 = 0.0;
     const Term vgen2 = busMagnitude(b31, generatorTexts[1].busMagnitude, &invVgen2);
@@ -510,21 +385,23 @@ void evaluateNetwork(const double* p, const double* u, const double* x, double* 
     store(w, W::Efd2, efd2);
 
     // Area 2.
-    const Complex l23 = complexNegated(complexPlus(complexMinus(tie12, l21), tie23));
+    const Complex l23 = -((tie12 - l21) + tie23);
     store(w, W::L23ia, W::L23ib, l23);
-    const Complex b23 = dropAlong(w[W::T2_Imp_R], w[W::T2_Imp_X], t2, node2);
+    const Complex b23 = common::dropAlong(w[W::T2_Imp_R], w[W::T2_Imp_X], t2, node2);
     store(w, W::B23va, W::B23vb, b23);
     const Complex shunt2 =
-        shuntCurrent(u[U::ShuntOn(2)] * p[P::Shunt2_G], u[U::ShuntOn(2)] * p[P::Shunt2_B], b23);
+        common::shuntCurrent(u[U::ShuntOn(2)] * p[P::Shunt2_G], u[U::ShuntOn(2)] * p[P::Shunt2_B], b23);
     store(w, W::Shunt2ia, W::Shunt2ib, shunt2);
-    const Complex l22 = complexPlus(complexMinus(shunt2, l23), t2);
+    const Complex l22 = (shunt2 - l23) + t2;
     store(w, W::L22ia, W::L22ib, l22);
-    const Complex g2 = complexNegated(complexPlus(l21, l22));
+    const Complex g2 = -(l21 + l22);
     store(w, W::G2ia, W::G2ib, g2);
-    const Complex b22 = dropAlong(p[P::L23_R], p[P::L23_X], l23, b23);
+    const Complex b22 = common::dropAlong(p[P::L23_R], p[P::L23_X], l23, b23);
+    // The generator bus from the tie bus along L21 (real part) and from the
+    // shunt bus along L22 (imaginary part).
     Complex b21;
-    b21.im = plus(plus(scaled(p[P::L22_X], l22.re), b23.im), scaled(p[P::L22_R], l22.im));
-    b21.re = minus(plus(scaled(p[P::L21_R], l21.re), b22.re), scaled(p[P::L21_X], l21.im));
+    b21.im = common::farEndIm(p[P::L22_R], p[P::L22_X], l22, b23);
+    b21.re = common::farEndRe(p[P::L21_R], p[P::L21_X], l21, b22);
     store(w, W::B22va, W::B22vb, b22);
     store(w, W::B21va, W::B21vb, b21);
     double invVgen1 = 0.0;
@@ -533,20 +410,20 @@ void evaluateNetwork(const double* p, const double* u, const double* x, double* 
     const Term efd1 =
         exciterLaw(w[W::up_limit1], p[P::Efmax_1], p[P::GenVref_1], p[P::Efd0_1], vgen1);
     store(w, W::Efd1, efd1);
-    const Term g2Qg = minus(times(offset(1.0, b21.re), g2.im), times(b21.im, g2.re));
+    const Term g2Qg = common::reactivePower(b21, g2);
     store(w, W::G2Qg, g2Qg);
 
     // Area 1.
-    const Complex b13 = dropAlong(w[W::T1_Imp_R], w[W::T1_Imp_X], t1, node1);
+    const Complex b13 = common::dropAlong(w[W::T1_Imp_R], w[W::T1_Imp_X], t1, node1);
     store(w, W::B13va, W::B13vb, b13);
-    const Complex l13 = complexMinus(complexPlus(l11, tie12), tie13);
+    const Complex l13 = (l11 + tie12) - tie13;
     store(w, W::L13ia, W::L13ib, l13);
-    const Complex b12 = dropAlong(p[P::L13_R], p[P::L13_X], l13, b13);
+    const Complex b12 = common::dropAlong(p[P::L13_R], p[P::L13_X], l13, b13);
     store(w, W::B12va, W::B12vb, b12);
     const Complex shunt1 =
-        shuntCurrent(u[U::ShuntOn(1)] * p[P::Shunt1_G], u[U::ShuntOn(1)] * p[P::Shunt1_B], b13);
+        common::shuntCurrent(u[U::ShuntOn(1)] * p[P::Shunt1_G], u[U::ShuntOn(1)] * p[P::Shunt1_B], b13);
     store(w, W::Shunt1ia, W::Shunt1ib, shunt1);
-    const Complex l12 = complexPlus(complexMinus(shunt1, l13), t1);
+    const Complex l12 = (shunt1 - l13) + t1;
     store(w, W::L12ia, W::L12ib, l12);
     // The source bus, set by the parameter section.
     const Complex b11 = {constantTerm(w[W::B11va]), constantTerm(w[W::B11vb])};
@@ -571,43 +448,35 @@ void evaluateNetwork(const double* p, const double* u, const double* x, double* 
     Term r[networkSize];
     r[R_Tie23Re] = open23 ? tie23.re
                   : tieResidual(false, tie23Texts, p[P::Tie23_R], p[P::Tie23_X], q23, rq23,
-                                minus(b22.re, b32.re), tie23);
+                                b22.re - b32.re, tie23);
     r[R_Tie13Re] = open13 ? tie13.re
                   : tieResidual(false, tie13Texts, p[P::Tie13_R], p[P::Tie13_X], q13, rq13,
-                                minus(b12.re, b32.re), tie13);
+                                b12.re - b32.re, tie13);
     r[R_Tie13Im] = open13 ? tie13.im
                   : tieResidual(true, tie13Texts, p[P::Tie13_R], p[P::Tie13_X], q13, rq13,
-                                minus(b12.im, b32.im), tie13);
-    r[R_PowerG3] = plus(offset(p[P::G3_Pm0], times(offset(1.0, b31.re), g3.re)), times(b31.im, g3.im));
-    r[R_L31Re] = plus(minus(minus(b31.re, b32.re), scaled(p[P::L31_R], l31.re)),
-                scaled(p[P::L31_X], l31.im));
-    r[R_FieldG3] = minus(efd2,
-                 exciterLaw(w[W::up_limit2], p[P::Efmax_2], p[P::GenVref_2], p[P::Efd0_2], vgen2));
-    r[R_L32Im] = minus(minus(b31.im, b33.im),
-                 plus(scaled(p[P::L32_X], l32.re), scaled(p[P::L32_R], l32.im)));
+                                b12.im - b32.im, tie13);
+    r[R_PowerG3] = common::powerBalance(p[P::G3_Pm0], b31, g3);
+    r[R_L31Re] = common::lineResidualRe(b31, b32, p[P::L31_R], p[P::L31_X], l31);
+    r[R_FieldG3] =
+        efd2 - exciterLaw(w[W::up_limit2], p[P::Efmax_2], p[P::GenVref_2], p[P::Efd0_2], vgen2);
+    r[R_L32Im] = common::lineResidualIm(b31, b33, p[P::L32_R], p[P::L32_X], l32);
     r[R_Tie23Im] = open23 ? tie23.im
                   : tieResidual(true, tie23Texts, p[P::Tie23_R], p[P::Tie23_X], q23, rq23,
-                                minus(b22.im, b32.im), tie23);
+                                b22.im - b32.im, tie23);
     r[R_Tie12Im] = open12 ? tie12.im
                   : tieResidual(true, tie12Texts, p[P::Tie12_R], p[P::Tie12_X], q12, rq12,
-                                minus(b22.im, b12.im), tie12);
-    r[R_PowerG2] = plus(offset(p[P::G2_Pm0], times(offset(1.0, b21.re), g2.re)), times(b21.im, g2.im));
-    r[R_L21Im] = minus(minus(b21.im, b22.im),
-                  plus(scaled(p[P::L21_X], l21.re), scaled(p[P::L21_R], l21.im)));
-    r[R_FieldG2] = minus(efd1, field2);
-    r[R_L22Re] = plus(minus(minus(b21.re, b23.re), scaled(p[P::L22_R], l22.re)),
-                 scaled(p[P::L22_X], l22.im));
+                                b22.im - b12.im, tie12);
+    r[R_PowerG2] = common::powerBalance(p[P::G2_Pm0], b21, g2);
+    r[R_L21Im] = common::lineResidualIm(b21, b22, p[P::L21_R], p[P::L21_X], l21);
+    r[R_FieldG2] = efd1 - field2;
+    r[R_L22Re] = common::lineResidualRe(b21, b23, p[P::L22_R], p[P::L22_X], l22);
     r[R_Tie12Re] = open12 ? tie12.re
                    : tieResidual(false, tie12Texts, p[P::Tie12_R], p[P::Tie12_X], q12, rq12,
-                                 minus(b22.re, b12.re), tie12);
-    r[R_L11Re] = plus(minus(minus(b11.re, b12.re), scaled(p[P::L11_R], l11.re)),
-                 scaled(p[P::L11_X], l11.im));
-    r[R_L11Im] = minus(minus(b11.im, b12.im),
-                  plus(scaled(p[P::L11_X], l11.re), scaled(p[P::L11_R], l11.im)));
-    r[R_L12Im] = minus(minus(b11.im, b13.im),
-                  plus(scaled(p[P::L12_X], l12.re), scaled(p[P::L12_R], l12.im)));
-    r[R_L12Re] = plus(minus(minus(b11.re, b13.re), scaled(p[P::L12_R], l12.re)),
-                 scaled(p[P::L12_X], l12.im));
+                                 b22.re - b12.re, tie12);
+    r[R_L11Re] = common::lineResidualRe(b11, b12, p[P::L11_R], p[P::L11_X], l11);
+    r[R_L11Im] = common::lineResidualIm(b11, b12, p[P::L11_R], p[P::L11_X], l11);
+    r[R_L12Im] = common::lineResidualIm(b11, b13, p[P::L12_R], p[P::L12_X], l12);
+    r[R_L12Re] = common::lineResidualRe(b11, b13, p[P::L12_R], p[P::L12_X], l12);
     for (int i = 0; i < networkSize; ++i) f[i] = r[i].value;
 
     if (jacobian == nullptr) return;
@@ -619,7 +488,7 @@ void evaluateNetwork(const double* p, const double* u, const double* x, double* 
             if ((rowAreas[i] & (1 << a)) == 0) continue;
             for (int j : areaColumns[a]) jacobian[i + networkSize * j] = r[i].gradient[j];
         }
-    wantGradient = 0;
+    common::termGradients = 0;
 }
 
 void writeNetworkOutputs(const WholeCall& call)
