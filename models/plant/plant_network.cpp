@@ -150,6 +150,26 @@ void tieDivisor(const double* u, int faulted, int tQ, int tOpen)
     E[tOpen] = E[tQ] == 0.0 ? 1.0 : 0.0;
 }
 
+using common::Phasor;
+
+// A phasor held in two adjacent slots (re, then im).
+Phasor at(const double* v, int re) { return {v[re], v[re + 1]}; }
+void put(double* v, int re, Phasor value)
+{
+    v[re] = value.re;
+    v[re + 1] = value.im;
+}
+
+constexpr common::TieTexts kTie12Texts = {"Tie12.R*Tie12ia-Tie12.X*Tie12ib",
+                                          "Tie12.X*Tie12ia+Tie12.R*Tie12ib", "Tie12.R", "Tie12.X",
+                                          "2-faulted[1]"};
+constexpr common::TieTexts kTie13Texts = {"Tie13.R*Tie13ia-Tie13.X*Tie13ib",
+                                          "Tie13.X*Tie13ia+Tie13.R*Tie13ib", "Tie13.R", "Tie13.X",
+                                          "2-faulted[3]"};
+constexpr common::TieTexts kTie23Texts = {"Tie23.R*Tie23ia-Tie23.X*Tie23ib",
+                                          "Tie23.X*Tie23ia+Tie23.R*Tie23ib", "Tie23.R", "Tie23.X",
+                                          "2-faulted[2]"};
+
 }  // namespace
 
 void evaluateNetworkResiduals(const PlantCall& c, double* f)
@@ -163,61 +183,67 @@ void evaluateNetworkResiduals(const PlantCall& c, double* f)
     loadSide(c, kLoad1);
     loadSide(c, kLoad2);
 
+    const Phasor tie12 = at(y, Y::Tie12ia), tie13 = at(y, Y::Tie13ia), tie23 = at(y, Y::Tie23ia);
+    const Phasor l11 = at(y, Y::L11ia), l31 = at(y, Y::L31ia);
+    const Phasor l21 = {w[W::L21ia], y[Y::L21ib]};
+
     // Area 2 network.
-    y[Y::B23va] = w[W::T2R] * w[W::T2ia] + w[W::T2va] - w[W::T2X] * w[W::T2ib];
-    y[Y::L23ia] = -((y[Y::Tie12ia] - w[W::L21ia]) + y[Y::Tie23ia]);
-    y[Y::L23ib] = -((y[Y::Tie12ib] - y[Y::L21ib]) + y[Y::Tie23ib]);
-    y[Y::B22va] = p[P::L23_R] * y[Y::L23ia] + y[Y::B23va] - p[P::L23_X] * y[Y::L23ib];
-    y[Y::B21va] = p[P::L21_R] * w[W::L21ia] + y[Y::B22va] - p[P::L21_X] * y[Y::L21ib];
-    y[Y::B23vb] = w[W::T2X] * w[W::T2ia] + w[W::T2vb] + w[W::T2R] * w[W::T2ib];
-    y[Y::Shunt2ia] = (u[U::ShuntOn2] * p[P::Shunt2_G]) * (1 + y[Y::B23va]) -
-                    (u[U::ShuntOn2] * p[P::Shunt2_B]) * y[Y::B23vb];
-    y[Y::L22ia] = (y[Y::Shunt2ia] - y[Y::L23ia]) + w[W::T2ia];
-    y[Y::Shunt2ib] = (u[U::ShuntOn2] * p[P::Shunt2_B]) * (1 + y[Y::B23va]) +
-                    (u[U::ShuntOn2] * p[P::Shunt2_G]) * y[Y::B23vb];
-    y[Y::L22ib] = (y[Y::Shunt2ib] - y[Y::L23ib]) + w[W::T2ib];
-    y[Y::B21vb] = p[P::L22_X] * y[Y::L22ia] + y[Y::B23vb] + p[P::L22_R] * y[Y::L22ib];
-    y[Y::Vgen1] = safeSqrt((1 + y[Y::B21va]) * (1 + y[Y::B21va]) + y[Y::B21vb] * y[Y::B21vb]);
-    y[Y::G2ib] = -(y[Y::L21ib] + y[Y::L22ib]);
-    y[Y::G2ia] = -(w[W::L21ia] + y[Y::L22ia]);
-    y[Y::G2Qg] = (1 + y[Y::B21va]) * y[Y::G2ib] - y[Y::B21vb] * y[Y::G2ia];
+    const Phasor b23 = common::dropAlong(w[W::T2R], w[W::T2X], at(w, W::T2ia), at(w, W::T2va));
+    put(y, Y::B23va, b23);
+    const Phasor l23 = -((tie12 - l21) + tie23);
+    put(y, Y::L23ia, l23);
+    const Phasor b22 = common::dropAlong(p[P::L23_R], p[P::L23_X], l23, b23);
+    put(y, Y::B22va, b22);
+    const Phasor shunt2 = common::shuntCurrent(u[U::ShuntOn2] * p[P::Shunt2_G],
+                                               u[U::ShuntOn2] * p[P::Shunt2_B], b23);
+    put(y, Y::Shunt2ia, shunt2);
+    const Phasor l22 = (shunt2 - l23) + at(w, W::T2ia);
+    put(y, Y::L22ia, l22);
+    // The generator bus from the tie bus along L21 (real part) and from the
+    // shunt bus along L22 (imaginary part).
+    const Phasor b21 = {common::farEndRe(p[P::L21_R], p[P::L21_X], l21, b22),
+                        common::farEndIm(p[P::L22_R], p[P::L22_X], l22, b23)};
+    put(y, Y::B21va, b21);
+    y[Y::Vgen1] = common::busMagnitude(b21);
+    const Phasor g2 = -(l21 + l22);
+    put(y, Y::G2ia, g2);
+    y[Y::G2Qg] = common::reactivePower(b21, g2);
 
     // Area 3 load side and network.
     loadSide(c, kLoad3);
-    y[Y::B33va] = w[W::T3R] * w[W::T3ia] + w[W::T3va] - w[W::T3X] * w[W::T3ib];
-    y[Y::L33ia] = (y[Y::L31ia] + y[Y::Tie13ia]) + y[Y::Tie23ia];
-    y[Y::L33ib] = (y[Y::L31ib] + y[Y::Tie13ib]) + y[Y::Tie23ib];
-    y[Y::B32va] = p[P::L33_R] * y[Y::L33ia] + y[Y::B33va] - p[P::L33_X] * y[Y::L33ib];
-    y[Y::B31va] = p[P::L31_R] * y[Y::L31ia] + y[Y::B32va] - p[P::L31_X] * y[Y::L31ib];
-    y[Y::B33vb] = w[W::T3X] * w[W::T3ia] + w[W::T3vb] + w[W::T3R] * w[W::T3ib];
-    y[Y::Shunt3ia] = (u[U::ShuntOn3] * p[P::Shunt3_G]) * (1 + y[Y::B33va]) -
-                    (u[U::ShuntOn3] * p[P::Shunt3_B]) * y[Y::B33vb];
-    y[Y::L32ia] = (y[Y::Shunt3ia] - y[Y::L33ia]) + w[W::T3ia];
-    y[Y::Shunt3ib] = (u[U::ShuntOn3] * p[P::Shunt3_B]) * (1 + y[Y::B33va]) +
-                    (u[U::ShuntOn3] * p[P::Shunt3_G]) * y[Y::B33vb];
-    y[Y::L32ib] = (y[Y::Shunt3ib] - y[Y::L33ib]) + w[W::T3ib];
-    y[Y::B31vb] = p[P::L32_X] * y[Y::L32ia] + y[Y::B33vb] + p[P::L32_R] * y[Y::L32ib];
-    y[Y::Vgen2] = safeSqrt((1 + y[Y::B31va]) * (1 + y[Y::B31va]) + y[Y::B31vb] * y[Y::B31vb]);
-    y[Y::G3ia] = -(y[Y::L31ia] + y[Y::L32ia]);
-    y[Y::G3ib] = -(y[Y::L31ib] + y[Y::L32ib]);
-    y[Y::G3Qg] = (1 + y[Y::B31va]) * y[Y::G3ib] - y[Y::B31vb] * y[Y::G3ia];
-
-    y[Y::B32vb] = p[P::L33_X] * y[Y::L33ia] + y[Y::B33vb] + p[P::L33_R] * y[Y::L33ib];
-    y[Y::B22vb] = p[P::L23_X] * y[Y::L23ia] + y[Y::B23vb] + p[P::L23_R] * y[Y::L23ib];
+    const Phasor b33 = common::dropAlong(w[W::T3R], w[W::T3X], at(w, W::T3ia), at(w, W::T3va));
+    put(y, Y::B33va, b33);
+    const Phasor l33 = (l31 + tie13) + tie23;
+    put(y, Y::L33ia, l33);
+    const Phasor b32 = common::dropAlong(p[P::L33_R], p[P::L33_X], l33, b33);
+    put(y, Y::B32va, b32);
+    const Phasor shunt3 = common::shuntCurrent(u[U::ShuntOn3] * p[P::Shunt3_G],
+                                               u[U::ShuntOn3] * p[P::Shunt3_B], b33);
+    put(y, Y::Shunt3ia, shunt3);
+    const Phasor l32 = (shunt3 - l33) + at(w, W::T3ia);
+    put(y, Y::L32ia, l32);
+    // The generator bus from the tie bus along L31 (real part) and from the
+    // shunt bus along L32 (imaginary part).
+    const Phasor b31 = {common::farEndRe(p[P::L31_R], p[P::L31_X], l31, b32),
+                        common::farEndIm(p[P::L32_R], p[P::L32_X], l32, b33)};
+    put(y, Y::B31va, b31);
+    y[Y::Vgen2] = common::busMagnitude(b31);
+    const Phasor g3 = -(l31 + l32);
+    put(y, Y::G3ia, g3);
+    y[Y::G3Qg] = common::reactivePower(b31, g3);
 
     // Area 1 network.
-    y[Y::B13va] = w[W::T1R] * w[W::T1ia] + w[W::T1va] - w[W::T1X] * w[W::T1ib];
-    y[Y::L13ia] = (y[Y::L11ia] + y[Y::Tie12ia]) - y[Y::Tie13ia];
-    y[Y::L13ib] = (y[Y::L11ib] + y[Y::Tie12ib]) - y[Y::Tie13ib];
-    y[Y::B12va] = p[P::L13_R] * y[Y::L13ia] + y[Y::B13va] - p[P::L13_X] * y[Y::L13ib];
-    y[Y::B13vb] = w[W::T1X] * w[W::T1ia] + w[W::T1vb] + w[W::T1R] * w[W::T1ib];
-    y[Y::B12vb] = p[P::L13_X] * y[Y::L13ia] + y[Y::B13vb] + p[P::L13_R] * y[Y::L13ib];
-    y[Y::Shunt1ib] = (u[U::ShuntOn1] * p[P::Shunt1_B]) * (1 + y[Y::B13va]) +
-                    (u[U::ShuntOn1] * p[P::Shunt1_G]) * y[Y::B13vb];
-    y[Y::L12ib] = (y[Y::Shunt1ib] - y[Y::L13ib]) + w[W::T1ib];
-    y[Y::Shunt1ia] = (u[U::ShuntOn1] * p[P::Shunt1_G]) * (1 + y[Y::B13va]) -
-                    (u[U::ShuntOn1] * p[P::Shunt1_B]) * y[Y::B13vb];
-    y[Y::L12ia] = (y[Y::Shunt1ia] - y[Y::L13ia]) + w[W::T1ia];
+    const Phasor b13 = common::dropAlong(w[W::T1R], w[W::T1X], at(w, W::T1ia), at(w, W::T1va));
+    put(y, Y::B13va, b13);
+    const Phasor l13 = (l11 + tie12) - tie13;
+    put(y, Y::L13ia, l13);
+    const Phasor b12 = common::dropAlong(p[P::L13_R], p[P::L13_X], l13, b13);
+    put(y, Y::B12va, b12);
+    const Phasor shunt1 = common::shuntCurrent(u[U::ShuntOn1] * p[P::Shunt1_G],
+                                               u[U::ShuntOn1] * p[P::Shunt1_B], b13);
+    put(y, Y::Shunt1ia, shunt1);
+    const Phasor l12 = (shunt1 - l13) + at(w, W::T1ia);
+    put(y, Y::L12ia, l12);
 
     // Ties and field relations.
     tieDivisor(u, U::faulted1, T_Q1, T_Open1);
@@ -226,57 +252,42 @@ void evaluateNetworkResiduals(const PlantCall& c, double* f)
     fieldRelation(c, kG3);
     tieDivisor(u, U::faulted3, T_Q3, T_Open3);
 
-    const double B11va = w[W::B11va];
-    const double B11vb = w[W::B11vb];
+    // The source bus, set by the parameter section.
+    const Phasor b11 = at(w, W::B11va);
+    const double tie12R = p[P::Tie12_R], tie12X = p[P::Tie12_X];
+    const double tie13R = p[P::Tie13_R], tie13X = p[P::Tie13_X];
+    const double tie23R = p[P::Tie23_R], tie23X = p[P::Tie23_X];
 
-    f[R_Tie12Im] = E[T_Open1] != 0.0
-                       ? y[Y::Tie12ib]
-                       : (y[Y::B22vb] - y[Y::B12vb]) -
-                             checkedDivide(p[P::Tie12_X] * y[Y::Tie12ia] + p[P::Tie12_R] * y[Y::Tie12ib],
-                                           "Tie12.X*Tie12ia+Tie12.R*Tie12ib", E[T_Q1],
-                                           "2-faulted[1]");
+    f[R_Tie12Im] = E[T_Open1] != 0.0 ? tie12.im
+                                     : common::tieResidualIm(b22.im - b12.im, tie12R, tie12X,
+                                                             tie12, E[T_Q1], kTie12Texts);
     f[R_FieldG2] = u[U::Efd1] - E[T_G2Field];
-    f[R_Tie23Im] = E[T_Open2] != 0.0
-                       ? y[Y::Tie23ib]
-                       : (y[Y::B22vb] - y[Y::B32vb]) -
-                             checkedDivide(p[P::Tie23_X] * y[Y::Tie23ia] + p[P::Tie23_R] * y[Y::Tie23ib],
-                                           "Tie23.X*Tie23ia+Tie23.R*Tie23ib", E[T_Q2],
-                                           "2-faulted[2]");
+    f[R_Tie23Im] = E[T_Open2] != 0.0 ? tie23.im
+                                     : common::tieResidualIm(b22.im - b32.im, tie23R, tie23X,
+                                                             tie23, E[T_Q2], kTie23Texts);
     f[R_FieldG3] = u[U::Efd2] - E[T_G3Field];
-    f[R_Tie13Im] = E[T_Open3] != 0.0
-                       ? y[Y::Tie13ib]
-                       : (y[Y::B12vb] - y[Y::B32vb]) -
-                             checkedDivide(p[P::Tie13_X] * y[Y::Tie13ia] + p[P::Tie13_R] * y[Y::Tie13ib],
-                                           "Tie13.X*Tie13ia+Tie13.R*Tie13ib", E[T_Q3],
-                                           "2-faulted[3]");
-    f[R_Tie13Re] = E[T_Open3] != 0.0
-                       ? y[Y::Tie13ia]
-                       : (y[Y::B12va] - y[Y::B32va]) -
-                             checkedDivide(p[P::Tie13_R] * y[Y::Tie13ia] - p[P::Tie13_X] * y[Y::Tie13ib],
-                                           "Tie13.R*Tie13ia-Tie13.X*Tie13ib", E[T_Q3],
-                                           "2-faulted[3]");
-    f[R_L31Im] = (y[Y::B31vb] - y[Y::B32vb]) - (p[P::L31_X] * y[Y::L31ia] + p[P::L31_R] * y[Y::L31ib]);
-    f[R_PowerG3] = ((1 + y[Y::B31va]) * y[Y::G3ia] + p[P::G3_Pm0]) + y[Y::B31vb] * y[Y::G3ib];
-    f[R_L32Re] = ((y[Y::B31va] - y[Y::B33va]) - p[P::L32_R] * y[Y::L32ia]) + p[P::L32_X] * y[Y::L32ib];
-    f[R_Tie23Re] = E[T_Open2] != 0.0
-                       ? y[Y::Tie23ia]
-                       : (y[Y::B22va] - y[Y::B32va]) -
-                             checkedDivide(p[P::Tie23_R] * y[Y::Tie23ia] - p[P::Tie23_X] * y[Y::Tie23ib],
-                                           "Tie23.R*Tie23ia-Tie23.X*Tie23ib", E[T_Q2],
-                                           "2-faulted[2]");
-    f[R_L21Im] = (y[Y::B21vb] - y[Y::B22vb]) - (p[P::L21_X] * w[W::L21ia] + p[P::L21_R] * y[Y::L21ib]);
-    f[R_PowerG2] = ((1 + y[Y::B21va]) * y[Y::G2ia] + p[P::G2_Pm0]) + y[Y::B21vb] * y[Y::G2ib];
-    f[R_L22Re] = ((y[Y::B21va] - y[Y::B23va]) - p[P::L22_R] * y[Y::L22ia]) + p[P::L22_X] * y[Y::L22ib];
-    f[R_Tie12Re] = E[T_Open1] != 0.0
-                       ? y[Y::Tie12ia]
-                       : (y[Y::B22va] - y[Y::B12va]) -
-                             checkedDivide(p[P::Tie12_R] * y[Y::Tie12ia] - p[P::Tie12_X] * y[Y::Tie12ib],
-                                           "Tie12.R*Tie12ia-Tie12.X*Tie12ib", E[T_Q1],
-                                           "2-faulted[1]");
-    f[R_L11Re] = ((B11va - y[Y::B12va]) - p[P::L11_R] * y[Y::L11ia]) + p[P::L11_X] * y[Y::L11ib];
-    f[R_L11Im] = (B11vb - y[Y::B12vb]) - (p[P::L11_X] * y[Y::L11ia] + p[P::L11_R] * y[Y::L11ib]);
-    f[R_L12Im] = (B11vb - y[Y::B13vb]) - (p[P::L12_X] * y[Y::L12ia] + p[P::L12_R] * y[Y::L12ib]);
-    f[R_L12Re] = ((B11va - y[Y::B13va]) - p[P::L12_R] * y[Y::L12ia]) + p[P::L12_X] * y[Y::L12ib];
+    f[R_Tie13Im] = E[T_Open3] != 0.0 ? tie13.im
+                                     : common::tieResidualIm(b12.im - b32.im, tie13R, tie13X,
+                                                             tie13, E[T_Q3], kTie13Texts);
+    f[R_Tie13Re] = E[T_Open3] != 0.0 ? tie13.re
+                                     : common::tieResidualRe(b12.re - b32.re, tie13R, tie13X,
+                                                             tie13, E[T_Q3], kTie13Texts);
+    f[R_L31Im] = common::lineResidualIm(b31, b32, p[P::L31_R], p[P::L31_X], l31);
+    f[R_PowerG3] = common::powerBalance(p[P::G3_Pm0], b31, g3);
+    f[R_L32Re] = common::lineResidualRe(b31, b33, p[P::L32_R], p[P::L32_X], l32);
+    f[R_Tie23Re] = E[T_Open2] != 0.0 ? tie23.re
+                                     : common::tieResidualRe(b22.re - b32.re, tie23R, tie23X,
+                                                             tie23, E[T_Q2], kTie23Texts);
+    f[R_L21Im] = common::lineResidualIm(b21, b22, p[P::L21_R], p[P::L21_X], l21);
+    f[R_PowerG2] = common::powerBalance(p[P::G2_Pm0], b21, g2);
+    f[R_L22Re] = common::lineResidualRe(b21, b23, p[P::L22_R], p[P::L22_X], l22);
+    f[R_Tie12Re] = E[T_Open1] != 0.0 ? tie12.re
+                                     : common::tieResidualRe(b22.re - b12.re, tie12R, tie12X,
+                                                             tie12, E[T_Q1], kTie12Texts);
+    f[R_L11Re] = common::lineResidualRe(b11, b12, p[P::L11_R], p[P::L11_X], l11);
+    f[R_L11Im] = common::lineResidualIm(b11, b12, p[P::L11_R], p[P::L11_X], l11);
+    f[R_L12Im] = common::lineResidualIm(b11, b13, p[P::L12_R], p[P::L12_X], l12);
+    f[R_L12Re] = common::lineResidualRe(b11, b13, p[P::L12_R], p[P::L12_X], l12);
 }
 
 // ---- Jacobian ---------------------------------------------------------------
