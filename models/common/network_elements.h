@@ -42,6 +42,13 @@ PhasorOf<N> operator-(const PhasorOf<N>& a)
 // |V| of a bus voltage.
 inline double busMagnitude(Phasor v) { return safeSqrt((1.0 + v.re) * (1.0 + v.re) + v.im * v.im); }
 
+// |V| as a term of the bus voltage, with its value v and 1 / v:
+// d|V| = ((1 + va) dva + vb dvb) / |V|.
+inline Term magnitudeTerm(double v, double invV, const PhasorOf<Term>& bus)
+{
+    return chained(v, (1.0 + bus.re.value) * invV, bus.re, bus.im.value * invV, bus.im);
+}
+
 // Voltage at the far end of a branch of impedance r + j x that carries
 // `current` away from `from`.
 template <class N>

@@ -97,6 +97,16 @@ inline Term operator*(const Term& a, const Term& b)
     return r;
 }
 
+// A term with the given value whose gradient is c a.
+inline Term scaledAs(double value, double c, const Term& a)
+{
+    Term r;
+    r.value = value;
+    if (termGradients)
+        for (int j = 0; j < NetworkUnknownCount; ++j) r.gradient[j] = c * a.gradient[j];
+    return r;
+}
+
 // A term with the given value whose gradient is da a + db b.
 inline Term chained(double value, double da, const Term& a, double db, const Term& b)
 {

@@ -299,58 +299,19 @@ void evaluateNetworkResiduals(const PlantCall& c, double* f)
 
 namespace {
 
-struct Gradient {
-    double d[NumUnknowns];
+using common::Term;
+using TermPhasor = common::PhasorOf<Term>;
+
+// The load side with its transformer as terms: bus voltage, magnitude, power,
+// load current and the transformer's primary current.
+struct LoadTerms {
+    TermPhasor bus;
+    Term v, pl, ql;
+    TermPhasor current, primary;
 };
 
-// The gradients of the forward quantities of one evaluation.
-struct NetworkGradients {
-    Gradient b14va, b14vb, v1, pl1, ql1, i1re, i1im, t1re, t1im;
-    Gradient b24va, b24vb, v2, pl2, ql2, i2re, i2im, t2re, t2im;
-    Gradient b34va, b34vb, v3, pl3, ql3, i3re, i3im, t3re, t3im;
-    Gradient b23va, l23ia, l23ib, b22va, b21va, b23vb, sh2re, l22ia, sh2im, l22ib, b21vb, vgen1,
-        g2ib, g2ia, q2;
-    Gradient b33va, l33ia, l33ib, b32va, b31va, b33vb, sh3re, l32ia, sh3im, l32ib, b31vb, vgen2,
-        g3ia, g3ib, q3;
-    Gradient b32vb, b22vb;
-    Gradient b13va, l13ia, l13ib, b12va, b13vb, b12vb, sh1im, l12ib, sh1re, l12ia;
-    Gradient field2, field3;
-    Gradient row[NumUnknowns];
-};
-
-constinit NetworkGradients gradients = {};
-
-void unit(Gradient& g, int k)
-{
-    for (double& v : g.d) v = 0.0;
-    g.d[k] = 1.0;
-}
-
-// g := a x
-void set(Gradient& g, double a, const Gradient& x)
-{
-    for (int j = 0; j < NumUnknowns; ++j) g.d[j] = a * x.d[j];
-}
-
-// g += a x
-void add(Gradient& g, double a, const Gradient& x)
-{
-    for (int j = 0; j < NumUnknowns; ++j) g.d[j] += a * x.d[j];
-}
-
-// g += a e_k
-void addUnit(Gradient& g, double a, int k) { g.d[k] += a; }
-
-void zero(Gradient& g)
-{
-    for (double& v : g.d) v = 0.0;
-}
-
-// The load side of area k: bus voltage, magnitude, power and current, then the
-// transformer's primary current.
-void loadSideGradients(const PlantCall& c, const LoadSide& k, int nVa, int nVb, double invV,
-                       double invD2, Gradient& bva, Gradient& bvb, Gradient& v, Gradient& pl,
-                       Gradient& ql, Gradient& ire, Gradient& iim, Gradient& tre, Gradient& tim)
+LoadTerms loadSideTerms(const PlantCall& c, const LoadSide& k, int nVa, int nVb, double invV,
+                        double invD2)
 {
     const double* p = c.parameters;
     const double* y = c.outputs;
@@ -361,41 +322,40 @@ void loadSideGradients(const PlantCall& c, const LoadSide& k, int nVa, int nVb, 
     const double pl0 = y[k.pl];
     const double ql0 = y[k.ql];
 
-    zero(bva);
-    addUnit(bva, n, nVa);
-    zero(bvb);
-    addUnit(bvb, n, nVb);
-    set(v, invV * (1 + va), bva);
-    add(v, invV * vb, bvb);
-    set(pl, 2 * w[k.voltage] * p[k.pP0] * E[k.tShed], v);
-    set(ql, E[k.tInvP0] * p[k.pQ0], pl);
+    LoadTerms t;
+    t.bus.re = common::plusUnknown(common::constantTerm(va), n, nVa);
+    t.bus.im = common::plusUnknown(common::constantTerm(vb), n, nVb);
+    t.v = common::chained(w[k.voltage], invV * (1 + va), t.bus.re, invV * vb, t.bus.im);
+    t.pl = common::scaledAs(pl0, 2 * w[k.voltage] * p[k.pP0] * E[k.tShed], t.v);
+    t.ql = common::scaledAs(ql0, E[k.tInvP0] * p[k.pQ0], t.pl);
 
-    // Numerators and denominator of the current.
+    // Numerators and denominator of the current;
+    // d(denominator) = (2 + 2 va) dva + 2 vb dvb.
     const double numRe = (vb * ql0 + pl0) + pl0 * va;
     const double numIm = (pl0 * vb - ql0) - va * ql0;
     const double invD = E[k.tInvD];
-    // d(denominator) = (2 + 2 va) dva + 2 vb dvb
-    set(ire, invD * ql0, bvb);
-    add(ire, invD * vb, ql);
-    add(ire, invD * (1 + va), pl);
-    add(ire, invD * pl0, bva);
-    add(ire, -numRe * invD2 * (2 + 2 * va), bva);
-    add(ire, -numRe * invD2 * (2 * vb), bvb);
-
-    set(iim, invD * vb, pl);
-    add(iim, invD * pl0, bvb);
-    add(iim, -invD * (1 + va), ql);
-    add(iim, -invD * ql0, bva);
-    add(iim, -numIm * invD2 * (2 + 2 * va), bva);
-    add(iim, -numIm * invD2 * (2 * vb), bvb);
-
-    set(tre, n, ire);
-    set(tim, n, iim);
+    const common::TermPart re[6] = {{invD * ql0, &t.bus.im},
+                                    {invD * vb, &t.ql},
+                                    {invD * (1 + va), &t.pl},
+                                    {invD * pl0, &t.bus.re},
+                                    {-numRe * invD2 * (2 + 2 * va), &t.bus.re},
+                                    {-numRe * invD2 * (2 * vb), &t.bus.im}};
+    t.current.re = common::chainedParts(y[k.ia], re, 6);
+    const common::TermPart im[6] = {{invD * vb, &t.pl},
+                                    {invD * pl0, &t.bus.im},
+                                    {-invD * (1 + va), &t.ql},
+                                    {-invD * ql0, &t.bus.re},
+                                    {-numIm * invD2 * (2 + 2 * va), &t.bus.re},
+                                    {-numIm * invD2 * (2 * vb), &t.bus.im}};
+    t.current.im = common::chainedParts(y[k.ib], im, 6);
+    t.primary = {common::scaledAs(w[k.tia], n, t.current.re),
+                 common::scaledAs(w[k.tib], n, t.current.im)};
+    return t;
 }
 
-// The gradient of a field relation F(V, Q) from those of V and Q.
-void fieldGradient(const PlantCall& c, const Generator& g, double v3, double invS, double invSV2,
-                   const Gradient& dv, const Gradient& dq, Gradient& out)
+// A field relation F(V, Q) as a term of V and Q.
+Term fieldTerm(const PlantCall& c, const Generator& g, double v3, double invS, double invSV2,
+               const Term& dv, const Term& dq)
 {
     const double* p = c.parameters;
     const double v = c.outputs[g.voltage];
@@ -414,16 +374,32 @@ void fieldGradient(const PlantCall& c, const Generator& g, double v3, double inv
     const double dQ = sQ * v;      // d(S V)/dQ
     const double fV = nV * invSV - n * invSV2 * dV;
     const double fQ = nQ * invSV - n * invSV2 * dQ;
-    set(out, fV, dv);
-    add(out, fQ, dq);
+    return common::chained(E[g.tField], fV, dv, fQ, dq);
 }
 
-// The magnitude of a bus voltage: d|V| = ((1 + va) dva + vb dvb) / |V|.
-void magnitudeGradient(double va, double vb, double invV, const Gradient& dva,
-                       const Gradient& dvb, Gradient& out)
+// Q = (1 + va) ib - vb ia, and the active-power balance ((1 + va) ia + Pm0) +
+// vb ib, in the order of their chain rules here.
+Term reactivePowerTerm(double q, const TermPhasor& v, const TermPhasor& i)
 {
-    set(out, invV * (1 + va), dva);
-    add(out, invV * vb, dvb);
+    const common::TermPart parts[4] = {{i.im.value, &v.re},
+                                       {1 + v.re.value, &i.im},
+                                       {-i.re.value, &v.im},
+                                       {-v.im.value, &i.re}};
+    return common::chainedParts(q, parts, 4);
+}
+Term powerRowTerm(double value, const TermPhasor& v, const TermPhasor& i)
+{
+    const common::TermPart parts[4] = {{i.re.value, &v.re},
+                                       {1 + v.re.value, &i.re},
+                                       {i.im.value, &v.im},
+                                       {v.im.value, &i.im}};
+    return common::chainedParts(value, parts, 4);
+}
+
+// The imaginary-part row of a line: ((dvb_from - dvb_to) - X dia) - R dib.
+Term lineImagRow(const Term& from, const Term& to, double r, double x, const TermPhasor& i)
+{
+    return ((from - to) + (-x) * i.re) + (-r) * i.im;
 }
 
 // The guarded terms, in their fixed order. Each tie's R and X quotients are
@@ -554,26 +530,6 @@ void jacobianGuardedTerms(const PlantCall& c)
     if (closed1) E[T_JTie12XRe] = checkedDivide(p[P::Tie12_X], "Tie12.X", E[T_Q1], "2-faulted[1]");
 }
 
-// A line residual's gradient: a real part ((dva_from - dva_to) - R dia) + X dib,
-// an imaginary part (dvb_from - dvb_to) - (X dia + R dib).
-void lineReal(Gradient& row, const Gradient& from, const Gradient& to, double r, double x,
-              const Gradient& ia, const Gradient& ib)
-{
-    set(row, 1.0, from);
-    add(row, -1.0, to);
-    add(row, -r, ia);
-    add(row, x, ib);
-}
-
-void lineImag(Gradient& row, const Gradient& from, const Gradient& to, double r, double x,
-              const Gradient& ia, const Gradient& ib)
-{
-    set(row, 1.0, from);
-    add(row, -1.0, to);
-    add(row, -x, ia);
-    add(row, -r, ib);
-}
-
 // The rows of the pattern: which columns of each residual are written.
 struct RowPattern {
     const int* first;   // columns of the first area
@@ -601,19 +557,6 @@ constexpr RowPattern kRowPatterns[NumUnknowns] = {
     {kArea1Unknowns, nullptr},         // L12, real part
 };
 
-// A tie row's own current while the tie is open (its row is then a row of the identity).
-struct TieRow {
-    int row;
-    int openTemp;
-    int ownUnknown;
-};
-
-constexpr TieRow kTieRows[6] = {
-    {R_Tie12Im, T_Open1, N_Tie12ib}, {R_Tie23Im, T_Open2, N_Tie23ib},
-    {R_Tie13Im, T_Open3, N_Tie13ib}, {R_Tie13Re, T_Open3, N_Tie13ia},
-    {R_Tie23Re, T_Open2, N_Tie23ia}, {R_Tie12Re, T_Open1, N_Tie12ia},
-};
-
 }  // namespace
 
 void evaluateNetworkJacobian(const PlantCall& c, double* jacobian)
@@ -622,7 +565,6 @@ void evaluateNetworkJacobian(const PlantCall& c, double* jacobian)
     const double* u = c.inputs;
     const double* y = c.outputs;
     const double* w = c.auxiliaries;
-    NetworkGradients& g = gradients;
 
     RealArray jacobianArray;
     std::int32_t jacobianDims[2] = {NumUnknowns, NumUnknowns};
@@ -632,239 +574,122 @@ void evaluateNetworkJacobian(const PlantCall& c, double* jacobian)
     realArrayFillInto(jacobianArray, 0.0);
 
     jacobianGuardedTerms(c);
+    common::termGradients = 1;
 
     // Unknowns.
-    Gradient e[NumUnknowns];
-    for (int k = 0; k < NumUnknowns; ++k) unit(e[k], k);
+    Term e[NumUnknowns];
+    for (int k = 0; k < NumUnknowns; ++k) e[k] = common::unknownTerm(*unknownSlot(c, k), k);
+    const TermPhasor tie12 = {e[N_Tie12ia], e[N_Tie12ib]};
+    const TermPhasor tie13 = {e[N_Tie13ia], e[N_Tie13ib]};
+    const TermPhasor tie23 = {e[N_Tie23ia], e[N_Tie23ib]};
+    const TermPhasor l11 = {e[N_L11ia], e[N_L11ib]};
+    const TermPhasor l21 = {e[N_L21ia], e[N_L21ib]};
+    const TermPhasor l31 = {e[N_L31ia], e[N_L31ib]};
 
     // Load sides.
-    loadSideGradients(c, kLoad1, N_T1va, N_T1vb, E[T_J1InvV], E[T_J1InvD2], g.b14va, g.b14vb,
-                      g.v1, g.pl1, g.ql1, g.i1re, g.i1im, g.t1re, g.t1im);
-    loadSideGradients(c, kLoad2, N_T2va, N_T2vb, E[T_J2InvV], E[T_J2InvD2], g.b24va, g.b24vb,
-                      g.v2, g.pl2, g.ql2, g.i2re, g.i2im, g.t2re, g.t2im);
-    loadSideGradients(c, kLoad3, N_T3va, N_T3vb, E[T_J3InvV], E[T_J3InvD2], g.b34va, g.b34vb,
-                      g.v3, g.pl3, g.ql3, g.i3re, g.i3im, g.t3re, g.t3im);
+    const LoadTerms load1 = loadSideTerms(c, kLoad1, N_T1va, N_T1vb, E[T_J1InvV], E[T_J1InvD2]);
+    const LoadTerms load2 = loadSideTerms(c, kLoad2, N_T2va, N_T2vb, E[T_J2InvV], E[T_J2InvD2]);
+    const LoadTerms load3 = loadSideTerms(c, kLoad3, N_T3va, N_T3vb, E[T_J3InvV], E[T_J3InvD2]);
 
     // Area 2 network.
-    {
-        const double tr = w[W::T2R], tx = w[W::T2X];
-        const double sG = u[U::ShuntOn2] * p[P::Shunt2_G], sB = u[U::ShuntOn2] * p[P::Shunt2_B];
-        set(g.b23va, tr, g.t2re);
-        addUnit(g.b23va, 1.0, N_T2va);
-        add(g.b23va, -tx, g.t2im);
-        set(g.l23ia, -1.0, e[N_Tie12ia]);
-        add(g.l23ia, 1.0, e[N_L21ia]);
-        add(g.l23ia, -1.0, e[N_Tie23ia]);
-        set(g.l23ib, -1.0, e[N_Tie12ib]);
-        add(g.l23ib, 1.0, e[N_L21ib]);
-        add(g.l23ib, -1.0, e[N_Tie23ib]);
-        set(g.b22va, p[P::L23_R], g.l23ia);
-        add(g.b22va, 1.0, g.b23va);
-        add(g.b22va, -p[P::L23_X], g.l23ib);
-        set(g.b21va, 1.0, g.b22va);
-        addUnit(g.b21va, p[P::L21_R], N_L21ia);
-        addUnit(g.b21va, -p[P::L21_X], N_L21ib);
-        set(g.b23vb, tx, g.t2re);
-        addUnit(g.b23vb, 1.0, N_T2vb);
-        add(g.b23vb, tr, g.t2im);
-        set(g.sh2re, sG, g.b23va);
-        add(g.sh2re, -sB, g.b23vb);
-        set(g.l22ia, 1.0, g.sh2re);
-        add(g.l22ia, -1.0, g.l23ia);
-        add(g.l22ia, 1.0, g.t2re);
-        set(g.sh2im, sB, g.b23va);
-        add(g.sh2im, sG, g.b23vb);
-        set(g.l22ib, 1.0, g.sh2im);
-        add(g.l22ib, -1.0, g.l23ib);
-        add(g.l22ib, 1.0, g.t2im);
-        set(g.b21vb, p[P::L22_X], g.l22ia);
-        add(g.b21vb, 1.0, g.b23vb);
-        add(g.b21vb, p[P::L22_R], g.l22ib);
-        magnitudeGradient(y[Y::B21va], y[Y::B21vb], E[T_JG2InvV], g.b21va, g.b21vb, g.vgen1);
-        set(g.g2ib, -1.0, g.l22ib);
-        addUnit(g.g2ib, -1.0, N_L21ib);
-        set(g.g2ia, -1.0, g.l22ia);
-        addUnit(g.g2ia, -1.0, N_L21ia);
-        // Q = (1 + va) ib - vb ia
-        set(g.q2, y[Y::G2ib], g.b21va);
-        add(g.q2, 1 + y[Y::B21va], g.g2ib);
-        add(g.q2, -y[Y::G2ia], g.b21vb);
-        add(g.q2, -y[Y::B21vb], g.g2ia);
-    }
+    const TermPhasor b23 =
+        common::dropAlong(w[W::T2R], w[W::T2X], load2.primary, {e[N_T2va], e[N_T2vb]});
+    const TermPhasor l23 = -((tie12 - l21) + tie23);
+    const TermPhasor b22 = common::dropAlong(p[P::L23_R], p[P::L23_X], l23, b23);
+    const TermPhasor shunt2 = common::shuntCurrent(u[U::ShuntOn2] * p[P::Shunt2_G],
+                                                   u[U::ShuntOn2] * p[P::Shunt2_B], b23);
+    const TermPhasor l22 = (shunt2 - l23) + load2.primary;
+    const TermPhasor b21 = {common::farEndRe(p[P::L21_R], p[P::L21_X], l21, b22),
+                            common::farEndIm(p[P::L22_R], p[P::L22_X], l22, b23)};
+    const Term vgen1 = common::magnitudeTerm(y[Y::Vgen1], E[T_JG2InvV], b21);
+    const TermPhasor g2 = -(l21 + l22);
+    const Term q2 = reactivePowerTerm(y[Y::G2Qg], b21, g2);
 
     // Area 3 network.
-    {
-        const double tr = w[W::T3R], tx = w[W::T3X];
-        const double sG = u[U::ShuntOn3] * p[P::Shunt3_G], sB = u[U::ShuntOn3] * p[P::Shunt3_B];
-        set(g.b33va, tr, g.t3re);
-        addUnit(g.b33va, 1.0, N_T3va);
-        add(g.b33va, -tx, g.t3im);
-        zero(g.l33ia);
-        addUnit(g.l33ia, 1.0, N_L31ia);
-        addUnit(g.l33ia, 1.0, N_Tie13ia);
-        addUnit(g.l33ia, 1.0, N_Tie23ia);
-        zero(g.l33ib);
-        addUnit(g.l33ib, 1.0, N_L31ib);
-        addUnit(g.l33ib, 1.0, N_Tie13ib);
-        addUnit(g.l33ib, 1.0, N_Tie23ib);
-        set(g.b32va, p[P::L33_R], g.l33ia);
-        add(g.b32va, 1.0, g.b33va);
-        add(g.b32va, -p[P::L33_X], g.l33ib);
-        set(g.b31va, 1.0, g.b32va);
-        addUnit(g.b31va, p[P::L31_R], N_L31ia);
-        addUnit(g.b31va, -p[P::L31_X], N_L31ib);
-        set(g.b33vb, tx, g.t3re);
-        addUnit(g.b33vb, 1.0, N_T3vb);
-        add(g.b33vb, tr, g.t3im);
-        set(g.sh3re, sG, g.b33va);
-        add(g.sh3re, -sB, g.b33vb);
-        set(g.l32ia, 1.0, g.sh3re);
-        add(g.l32ia, -1.0, g.l33ia);
-        add(g.l32ia, 1.0, g.t3re);
-        set(g.sh3im, sB, g.b33va);
-        add(g.sh3im, sG, g.b33vb);
-        set(g.l32ib, 1.0, g.sh3im);
-        add(g.l32ib, -1.0, g.l33ib);
-        add(g.l32ib, 1.0, g.t3im);
-        set(g.b31vb, p[P::L32_X], g.l32ia);
-        add(g.b31vb, 1.0, g.b33vb);
-        add(g.b31vb, p[P::L32_R], g.l32ib);
-        magnitudeGradient(y[Y::B31va], y[Y::B31vb], E[T_JG3InvV], g.b31va, g.b31vb, g.vgen2);
-        set(g.g3ia, -1.0, g.l32ia);
-        addUnit(g.g3ia, -1.0, N_L31ia);
-        set(g.g3ib, -1.0, g.l32ib);
-        addUnit(g.g3ib, -1.0, N_L31ib);
-        set(g.q3, y[Y::G3ib], g.b31va);
-        add(g.q3, 1 + y[Y::B31va], g.g3ib);
-        add(g.q3, -y[Y::G3ia], g.b31vb);
-        add(g.q3, -y[Y::B31vb], g.g3ia);
-    }
-
-    set(g.b32vb, p[P::L33_X], g.l33ia);
-    add(g.b32vb, 1.0, g.b33vb);
-    add(g.b32vb, p[P::L33_R], g.l33ib);
-    set(g.b22vb, p[P::L23_X], g.l23ia);
-    add(g.b22vb, 1.0, g.b23vb);
-    add(g.b22vb, p[P::L23_R], g.l23ib);
+    const TermPhasor b33 =
+        common::dropAlong(w[W::T3R], w[W::T3X], load3.primary, {e[N_T3va], e[N_T3vb]});
+    const TermPhasor l33 = (l31 + tie13) + tie23;
+    const TermPhasor b32 = common::dropAlong(p[P::L33_R], p[P::L33_X], l33, b33);
+    const TermPhasor shunt3 = common::shuntCurrent(u[U::ShuntOn3] * p[P::Shunt3_G],
+                                                   u[U::ShuntOn3] * p[P::Shunt3_B], b33);
+    const TermPhasor l32 = (shunt3 - l33) + load3.primary;
+    const TermPhasor b31 = {common::farEndRe(p[P::L31_R], p[P::L31_X], l31, b32),
+                            common::farEndIm(p[P::L32_R], p[P::L32_X], l32, b33)};
+    const Term vgen2 = common::magnitudeTerm(y[Y::Vgen2], E[T_JG3InvV], b31);
+    const TermPhasor g3 = -(l31 + l32);
+    const Term q3 = reactivePowerTerm(y[Y::G3Qg], b31, g3);
 
     // Area 1 network.
-    {
-        const double tr = w[W::T1R], tx = w[W::T1X];
-        const double sG = u[U::ShuntOn1] * p[P::Shunt1_G], sB = u[U::ShuntOn1] * p[P::Shunt1_B];
-        set(g.b13va, tr, g.t1re);
-        addUnit(g.b13va, 1.0, N_T1va);
-        add(g.b13va, -tx, g.t1im);
-        zero(g.l13ia);
-        addUnit(g.l13ia, 1.0, N_L11ia);
-        addUnit(g.l13ia, 1.0, N_Tie12ia);
-        addUnit(g.l13ia, -1.0, N_Tie13ia);
-        zero(g.l13ib);
-        addUnit(g.l13ib, 1.0, N_L11ib);
-        addUnit(g.l13ib, 1.0, N_Tie12ib);
-        addUnit(g.l13ib, -1.0, N_Tie13ib);
-        set(g.b12va, p[P::L13_R], g.l13ia);
-        add(g.b12va, 1.0, g.b13va);
-        add(g.b12va, -p[P::L13_X], g.l13ib);
-        set(g.b13vb, tx, g.t1re);
-        addUnit(g.b13vb, 1.0, N_T1vb);
-        add(g.b13vb, tr, g.t1im);
-        set(g.b12vb, p[P::L13_X], g.l13ia);
-        add(g.b12vb, 1.0, g.b13vb);
-        add(g.b12vb, p[P::L13_R], g.l13ib);
-        set(g.sh1im, sB, g.b13va);
-        add(g.sh1im, sG, g.b13vb);
-        set(g.l12ib, 1.0, g.sh1im);
-        add(g.l12ib, -1.0, g.l13ib);
-        add(g.l12ib, 1.0, g.t1im);
-        set(g.sh1re, sG, g.b13va);
-        add(g.sh1re, -sB, g.b13vb);
-        set(g.l12ia, 1.0, g.sh1re);
-        add(g.l12ia, -1.0, g.l13ia);
-        add(g.l12ia, 1.0, g.t1re);
-    }
+    const TermPhasor b13 =
+        common::dropAlong(w[W::T1R], w[W::T1X], load1.primary, {e[N_T1va], e[N_T1vb]});
+    const TermPhasor l13 = (l11 + tie12) - tie13;
+    const TermPhasor b12 = common::dropAlong(p[P::L13_R], p[P::L13_X], l13, b13);
+    const TermPhasor shunt1 = common::shuntCurrent(u[U::ShuntOn1] * p[P::Shunt1_G],
+                                                   u[U::ShuntOn1] * p[P::Shunt1_B], b13);
+    const TermPhasor l12 = (shunt1 - l13) + load1.primary;
 
     // Field relations.
-    fieldGradient(c, kG2, E[T_JG2V3], E[T_JG2InvS], E[T_JG2InvSV2], g.vgen1, g.q2, g.field2);
-    fieldGradient(c, kG3, E[T_JG3V3], E[T_JG3InvS], E[T_JG3InvSV2], g.vgen2, g.q3, g.field3);
+    const Term field2 = fieldTerm(c, kG2, E[T_JG2V3], E[T_JG2InvS], E[T_JG2InvSV2], vgen1, q2);
+    const Term field3 = fieldTerm(c, kG3, E[T_JG3V3], E[T_JG3InvS], E[T_JG3InvSV2], vgen2, q3);
 
     // Rows. A closed tie's own currents enter through its impedance over
-    // 2 - faulted; an open tie's rows are set below.
-    Gradient* r = g.row;
-    if (E[T_Open1] == 0.0) {
-        set(r[R_Tie12Im], 1.0, g.b22vb);
-        add(r[R_Tie12Im], -1.0, g.b12vb);
-        addUnit(r[R_Tie12Im], -E[T_JTie12XIm], N_Tie12ia);
-        addUnit(r[R_Tie12Im], -E[T_JTie12R], N_Tie12ib);
-        set(r[R_Tie12Re], 1.0, g.b22va);
-        add(r[R_Tie12Re], -1.0, g.b12va);
-        addUnit(r[R_Tie12Re], -E[T_JTie12R], N_Tie12ia);
-        addUnit(r[R_Tie12Re], E[T_JTie12XRe], N_Tie12ib);
+    // 2 - faulted; an open tie's row is a row of the identity.
+    Term r[NumUnknowns];
+    struct Tie {
+        int openTemp;
+        const TermPhasor* from;
+        const TermPhasor* to;
+        int re, im;                       // its unknowns
+        int rowRe, rowIm;
+        int rQuotient, xImQuotient, xReQuotient;
+    };
+    const Tie ties[3] = {
+        {T_Open1, &b22, &b12, N_Tie12ia, N_Tie12ib, R_Tie12Re, R_Tie12Im, T_JTie12R, T_JTie12XIm,
+         T_JTie12XRe},
+        {T_Open2, &b22, &b32, N_Tie23ia, N_Tie23ib, R_Tie23Re, R_Tie23Im, T_JTie23R, T_JTie23XIm,
+         T_JTie23XRe},
+        {T_Open3, &b12, &b32, N_Tie13ia, N_Tie13ib, R_Tie13Re, R_Tie13Im, T_JTie13R, T_JTie13XIm,
+         T_JTie13XRe},
+    };
+    for (const Tie& t : ties) {
+        if (E[t.openTemp] == 0.0) {
+            r[t.rowIm] = common::plusUnknown(
+                common::plusUnknown(t.from->im - t.to->im, -E[t.xImQuotient], t.re), -E[t.rQuotient],
+                t.im);
+            r[t.rowRe] = common::plusUnknown(
+                common::plusUnknown(t.from->re - t.to->re, -E[t.rQuotient], t.re), E[t.xReQuotient],
+                t.im);
+        } else {
+            r[t.rowIm] = e[t.im];
+            r[t.rowRe] = e[t.re];
+        }
     }
-    if (E[T_Open2] == 0.0) {
-        set(r[R_Tie23Im], 1.0, g.b22vb);
-        add(r[R_Tie23Im], -1.0, g.b32vb);
-        addUnit(r[R_Tie23Im], -E[T_JTie23XIm], N_Tie23ia);
-        addUnit(r[R_Tie23Im], -E[T_JTie23R], N_Tie23ib);
-        set(r[R_Tie23Re], 1.0, g.b22va);
-        add(r[R_Tie23Re], -1.0, g.b32va);
-        addUnit(r[R_Tie23Re], -E[T_JTie23R], N_Tie23ia);
-        addUnit(r[R_Tie23Re], E[T_JTie23XRe], N_Tie23ib);
-    }
-    if (E[T_Open3] == 0.0) {
-        set(r[R_Tie13Im], 1.0, g.b12vb);
-        add(r[R_Tie13Im], -1.0, g.b32vb);
-        addUnit(r[R_Tie13Im], -E[T_JTie13XIm], N_Tie13ia);
-        addUnit(r[R_Tie13Im], -E[T_JTie13R], N_Tie13ib);
-        set(r[R_Tie13Re], 1.0, g.b12va);
-        add(r[R_Tie13Re], -1.0, g.b32va);
-        addUnit(r[R_Tie13Re], -E[T_JTie13R], N_Tie13ia);
-        addUnit(r[R_Tie13Re], E[T_JTie13XRe], N_Tie13ib);
-    }
-    set(r[R_FieldG2], -1.0, g.field2);
-    set(r[R_FieldG3], -1.0, g.field3);
-    lineImag(r[R_L31Im], g.b31vb, g.b32vb, p[P::L31_R], p[P::L31_X], e[N_L31ia], e[N_L31ib]);
-    // G3 power: ((1 + va) ia + Pm0) + vb ib
-    set(r[R_PowerG3], y[Y::G3ia], g.b31va);
-    add(r[R_PowerG3], 1 + y[Y::B31va], g.g3ia);
-    add(r[R_PowerG3], y[Y::G3ib], g.b31vb);
-    add(r[R_PowerG3], y[Y::B31vb], g.g3ib);
-    lineReal(r[R_L32Re], g.b31va, g.b33va, p[P::L32_R], p[P::L32_X], g.l32ia, g.l32ib);
-    lineImag(r[R_L21Im], g.b21vb, g.b22vb, p[P::L21_R], p[P::L21_X], e[N_L21ia], e[N_L21ib]);
-    set(r[R_PowerG2], y[Y::G2ia], g.b21va);
-    add(r[R_PowerG2], 1 + y[Y::B21va], g.g2ia);
-    add(r[R_PowerG2], y[Y::G2ib], g.b21vb);
-    add(r[R_PowerG2], y[Y::B21vb], g.g2ib);
-    lineReal(r[R_L22Re], g.b21va, g.b23va, p[P::L22_R], p[P::L22_X], g.l22ia, g.l22ib);
+    r[R_FieldG2] = -field2;
+    r[R_FieldG3] = -field3;
+    r[R_L31Im] = lineImagRow(b31.im, b32.im, p[P::L31_R], p[P::L31_X], l31);
+    r[R_PowerG3] = powerRowTerm(0.0, b31, g3);
+    r[R_L32Re] = common::lineResidualRe(b31, b33, p[P::L32_R], p[P::L32_X], l32);
+    r[R_L21Im] = lineImagRow(b21.im, b22.im, p[P::L21_R], p[P::L21_X], l21);
+    r[R_PowerG2] = powerRowTerm(0.0, b21, g2);
+    r[R_L22Re] = common::lineResidualRe(b21, b23, p[P::L22_R], p[P::L22_X], l22);
     // The source bus voltage is fixed.
-    set(r[R_L11Re], -1.0, g.b12va);
-    add(r[R_L11Re], -p[P::L11_R], e[N_L11ia]);
-    add(r[R_L11Re], p[P::L11_X], e[N_L11ib]);
-    set(r[R_L11Im], -1.0, g.b12vb);
-    add(r[R_L11Im], -p[P::L11_X], e[N_L11ia]);
-    add(r[R_L11Im], -p[P::L11_R], e[N_L11ib]);
-    set(r[R_L12Im], -1.0, g.b13vb);
-    add(r[R_L12Im], -p[P::L12_X], g.l12ia);
-    add(r[R_L12Im], -p[P::L12_R], g.l12ib);
-    set(r[R_L12Re], -1.0, g.b13va);
-    add(r[R_L12Re], -p[P::L12_R], g.l12ia);
-    add(r[R_L12Re], p[P::L12_X], g.l12ib);
-
-    // Open ties: rows of the identity.
-    for (const TieRow& t : kTieRows) {
-        if (E[t.openTemp] != 0.0) unit(r[t.row], t.ownUnknown);
-    }
+    r[R_L11Re] = (-b12.re + (-p[P::L11_R]) * l11.re) + p[P::L11_X] * l11.im;
+    r[R_L11Im] = (-b12.im + (-p[P::L11_X]) * l11.re) + (-p[P::L11_R]) * l11.im;
+    r[R_L12Im] = (-b13.im + (-p[P::L12_X]) * l12.re) + (-p[P::L12_R]) * l12.im;
+    r[R_L12Re] = (-b13.re + (-p[P::L12_R]) * l12.re) + p[P::L12_X] * l12.im;
+    common::termGradients = 0;
 
     // Write the pattern, row by row.
     for (int i = 0; i < NumUnknowns; ++i) {
         const RowPattern& pattern = kRowPatterns[i];
         for (int a = 0; a < 8; ++a) {
             int j = pattern.first[a];
-            jacobian[i + NumUnknowns * j] = r[i].d[j];
+            jacobian[i + NumUnknowns * j] = r[i].gradient[j];
         }
         if (pattern.second) {
             for (int a = 0; a < 8; ++a) {
                 int j = pattern.second[a];
-                jacobian[i + NumUnknowns * j] = r[i].d[j];
+                jacobian[i + NumUnknowns * j] = r[i].gradient[j];
             }
         }
     }
