@@ -8,6 +8,8 @@
 // in the stated branch direction, an impedance r + j x.
 #pragma once
 
+#include <cmath>
+
 #include "common/term.h"
 #include "modellib/guarded_math.h"
 
@@ -39,8 +41,22 @@ PhasorOf<N> operator-(const PhasorOf<N>& a)
     return {-a.re, -a.im};
 }
 
-// |V| of a bus voltage.
+// |V| of a bus voltage and its angle in radians.
 inline double busMagnitude(Phasor v) { return safeSqrt((1.0 + v.re) * (1.0 + v.re) + v.im * v.im); }
+inline double busAngle(Phasor v) { return std::atan2(v.im, 1.0 + v.re); }
+
+// The source bus: magnitude vsrc at angle asrc.
+inline Phasor sourceVoltage(double vsrc, double asrc)
+{
+    return {std::cos(asrc) * vsrc - 1, std::sin(asrc) * vsrc};
+}
+
+// The power the source delivers through the current it takes in.
+inline Phasor sourcePower(Phasor v, Phasor current)
+{
+    return {-((1.0 + v.re) * current.re + v.im * current.im),
+            (1.0 + v.re) * current.im - v.im * current.re};
+}
 
 // |V| as a term of the bus voltage, with its value v and 1 / v:
 // d|V| = ((1 + va) dva + vb dvb) / |V|.
@@ -203,6 +219,33 @@ inline FieldRelation fieldRelation(double v, double q, double xd, double xq, dou
     f.invDenominator = checkedDivide(1.0, "1", f.root * v, t.denominator);
     f.efd = f.invDenominator * f.numerator;
     return f;
+}
+
+// The recovery of a load: der(xp) = P0 (V^as - V^at) - xp / Tp, with its
+// guarded operations in this order.
+struct LoadRecoveryTexts {
+    const char* v;
+    const char* as;
+    const char* at;
+    const char* xp;
+    const char* tp;
+};
+struct LoadRecovery {
+    double powAs;
+    double powAt;
+    double xpOverTp;
+    double derivative;
+};
+
+inline LoadRecovery loadRecovery(double v, double xp, double as, double at, double p0, double tp,
+                                 const LoadRecoveryTexts& t)
+{
+    LoadRecovery r;
+    r.powAs = checkedPower(t.v, v, t.as, as);
+    r.powAt = checkedPower(t.v, v, t.at, at);
+    r.xpOverTp = checkedDivide(xp, t.xp, tp, t.tp);
+    r.derivative = (r.powAs - r.powAt) * p0 - r.xpOverTp;
+    return r;
 }
 
 }  // namespace common

@@ -7,6 +7,7 @@
 
 #include "common/level_gate.h"
 #include "common/model_sizes.h"
+#include "common/network_elements.h"
 #include "common/relation_site.h"
 #include "core/block_state.h"
 #include "modellib/guarded_math.h"
@@ -107,15 +108,15 @@ int evaluateModel(int* demandLevel, int* levelDone, double* time, double* states
         w[W::T2X] = p[P::T2_Imp_X];
         w[W::T3R] = p[P::T3_Imp_R];
         w[W::T3X] = p[P::T3_Imp_X];
-        w[W::B11va] = std::cos(p[P::Asrc]) * p[P::Vsrc] - 1;
-        w[W::B11vb] = std::sin(p[P::Asrc]) * p[P::Vsrc];
+        const common::Phasor source = common::sourceVoltage(p[P::Vsrc], p[P::Asrc]);
+        w[W::B11va] = source.re;
+        w[W::B11vb] = source.im;
         y[Y::B11va] = w[W::B11va];
         y[Y::B11vb] = w[W::B11vb];
         y[Y::G2Pg] = p[P::G2_Pm0];
         y[Y::G3Pg] = p[P::G3_Pm0];
-        w[W::B11Magnitude] =
-            safeSqrt((1 + w[W::B11va]) * (1 + w[W::B11va]) + w[W::B11vb] * w[W::B11vb]);
-        w[W::B11Angle] = std::atan2(w[W::B11vb], w[W::B11va] + 1);
+        w[W::B11Magnitude] = common::busMagnitude(source);
+        w[W::B11Angle] = common::busAngle(source);
     }
 
     // Start values.

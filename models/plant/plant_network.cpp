@@ -699,8 +699,8 @@ void evaluateNetworkJacobian(const PlantCall& c, double* jacobian)
 
 namespace {
 
-double magnitude(double va, double vb) { return safeSqrt((1 + va) * (1 + va) + vb * vb); }
-double angle(double va, double vb) { return std::atan2(vb, 1 + va); }
+double magnitude(double va, double vb) { return common::busMagnitude({va, vb}); }
+double angle(double va, double vb) { return common::busAngle({va, vb}); }
 
 void evaluateNetwork(const PlantCall& c, double* f, double* jacobian)
 {
@@ -725,10 +725,9 @@ void levelOneOutputs(const PlantCall& c)
     y[Y::Srcia] = -(y[Y::L11ia] + y[Y::L12ia]);
     y[Y::Srcib] = -(y[Y::L11ib] + y[Y::L12ib]);
     y[Y::L11iaCopy] = y[Y::L11ia];
-    const double B11va = w[W::B11va];
-    const double B11vb = w[W::B11vb];
-    y[Y::Psrc] = -((1 + B11va) * y[Y::Srcia] + B11vb * y[Y::Srcib]);
-    y[Y::Qsrc] = (1 + B11va) * y[Y::Srcib] - B11vb * y[Y::Srcia];
+    const common::Phasor power = common::sourcePower(at(w, W::B11va), at(y, Y::Srcia));
+    y[Y::Psrc] = power.re;
+    y[Y::Qsrc] = power.im;
 }
 
 // Load recovery: P0 (V^as - V^at) - xp / Tp, without the shedding factor.
@@ -737,11 +736,13 @@ void loadDerivative(const PlantCall& c, const LoadSide& k, int tAs, int tAt, int
                     const char* xpText, double* derivatives)
 {
     const double* p = c.parameters;
-    const double v = c.auxiliaries[k.voltage];
-    E[tAs] = checkedPower(vText, v, asText, p[k.pAs]);
-    E[tAt] = checkedPower(vText, v, atText, p[k.pAt]);
-    E[tXpTp] = checkedDivide(c.states[k.state], xpText, p[k.pTp], k.tpText);
-    derivatives[k.state] = (E[tAs] - E[tAt]) * p[k.pP0] - E[tXpTp];
+    const common::LoadRecovery r =
+        common::loadRecovery(c.auxiliaries[k.voltage], c.states[k.state], p[k.pAs], p[k.pAt],
+                             p[k.pP0], p[k.pTp], {vText, asText, atText, xpText, k.tpText});
+    E[tAs] = r.powAs;
+    E[tAt] = r.powAt;
+    E[tXpTp] = r.xpOverTp;
+    derivatives[k.state] = r.derivative;
 }
 
 void levelThree(const PlantCall& c)

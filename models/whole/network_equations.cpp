@@ -506,9 +506,7 @@ void writeNetworkOutputs(const WholeCall& call)
     const int highVa[3] = {W::B13va, W::B23va, W::B33va};
     const int high[3] = {W::Vhigh1, W::Vhigh2, W::Vhigh3};
     for (int k = 0; k < 3; ++k) {
-        const double va = w[highVa[k]];
-        const double vb = w[highVa[k] + 1];
-        w[high[k]] = safeSqrt((1.0 + va) * (1.0 + va) + square(vb));
+        w[high[k]] = common::busMagnitude({w[highVa[k]], w[highVa[k] + 1]});
         y[Y::Vhigh(k + 1)] = w[high[k]];
     }
     y[Y::Efd(1)] = w[W::Efd1];
@@ -521,14 +519,7 @@ void evaluateLoadDerivatives(const WholeCall& call)
     const double* x = call.states;
     const double* w = call.auxiliaries;
     double* dx = call.derivatives;
-    struct DerivativeTexts {
-        const char* v;
-        const char* as;
-        const char* at;
-        const char* xp;
-        const char* tp;
-    };
-    static constexpr DerivativeTexts texts[3] = {
+    static constexpr common::LoadRecoveryTexts texts[3] = {
         {"System.Load1.V", "System.Load1.as", "System.Load1.at", "System.Load1.xp",
          "System.Load1.Tp"},
         {"System.Load2.V", "System.Load2.as", "System.Load2.at", "System.Load2.xp",
@@ -543,14 +534,10 @@ void evaluateLoadDerivatives(const WholeCall& call)
     static constexpr int p0Slot[3] = {P::Load1_P0, P::Load2_P0, P::Load3_P0};
     static constexpr int tpSlot[3] = {P::Load1_Tp, P::Load2_Tp, P::Load3_Tp};
     static constexpr int vSlot[3] = {W::Load1_V, W::Load2_V, W::Load3_V};
-    for (int k : order) {
-        const DerivativeTexts& t = texts[k];
-        const double v = w[vSlot[k]];
-        dx[k] =
-            (checkedPower(t.v, v, t.as, p[asSlot[k]]) - checkedPower(t.v, v, t.at, p[atSlot[k]])) *
-                p[p0Slot[k]] -
-            checkedDivide(x[k], t.xp, p[tpSlot[k]], t.tp);
-    }
+    for (int k : order)
+        dx[k] = common::loadRecovery(w[vSlot[k]], x[k], p[asSlot[k]], p[atSlot[k]], p[p0Slot[k]],
+                                     p[tpSlot[k]], texts[k])
+                    .derivative;
 }
 
 void evaluateNetworkAuxiliaries(const WholeCall& call)
@@ -559,8 +546,10 @@ void evaluateNetworkAuxiliaries(const WholeCall& call)
     w[W::Srcia] = -(w[W::L11ia] + w[W::L12ia]);
     w[W::Srcib] = -(w[W::L11ib] + w[W::L12ib]);
     w[W::L11ia_copy] = w[W::L11ia];
-    w[W::Psrc] = -((1.0 + w[W::B11va]) * w[W::Srcia] + w[W::B11vb] * w[W::Srcib]);
-    w[W::Qsrc] = (1.0 + w[W::B11va]) * w[W::Srcib] - w[W::B11vb] * w[W::Srcia];
+    const common::Phasor power = common::sourcePower({w[W::B11va], w[W::B11vb]},
+                                                     {w[W::Srcia], w[W::Srcib]});
+    w[W::Psrc] = power.re;
+    w[W::Qsrc] = power.im;
     struct Angle {
         int va;
         int angle;
@@ -570,14 +559,10 @@ void evaluateNetworkAuxiliaries(const WholeCall& call)
         {W::B21va, W::B21_angle}, {W::B22va, W::B22_angle}, {W::B23va, W::B23_angle},
         {W::B24va, W::B24_angle}, {W::B31va, W::B31_angle}, {W::B32va, W::B32_angle},
         {W::B33va, W::B33_angle}, {W::B34va, W::B34_angle}};
-    for (const Angle& a : angles) w[a.angle] = std::atan2(w[a.va + 1], 1.0 + w[a.va]);
+    for (const Angle& a : angles) w[a.angle] = common::busAngle({w[a.va], w[a.va + 1]});
     static constexpr Angle magnitudes[3] = {
         {W::B12va, W::B12_V}, {W::B22va, W::B22_V}, {W::B32va, W::B32_V}};
-    for (const Angle& m : magnitudes) {
-        const double va = w[m.va];
-        const double vb = w[m.va + 1];
-        w[m.angle] = safeSqrt((1.0 + va) * (1.0 + va) + vb * vb);
-    }
+    for (const Angle& m : magnitudes) w[m.angle] = common::busMagnitude({w[m.va], w[m.va + 1]});
     w[W::B21_V] = w[W::Vgen1];
     w[W::B31_V] = w[W::Vgen2];
     w[W::TotalLoadP] = (w[W::Load1Pl] + w[W::Load2Pl]) + w[W::Load3Pl];

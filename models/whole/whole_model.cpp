@@ -10,6 +10,7 @@
 #include "common/binding.h"
 #include "common/level_gate.h"
 #include "common/model_sizes.h"
+#include "common/network_elements.h"
 #include "core/block_state.h"
 #include "modellib/guarded_math.h"
 #include "modellib/temp_pools.h"
@@ -49,14 +50,15 @@ void parameterSection(double* w, const double* p)
     w[W::T2_Imp_X] = p[P::T2_Imp_X];
     w[W::T3_Imp_R] = p[P::T3_Imp_R];
     w[W::T3_Imp_X] = p[P::T3_Imp_X];
-    w[W::B11va] = std::cos(p[P::Asrc]) * p[P::Vsrc] - 1;
-    w[W::B11vb] = std::sin(p[P::Asrc]) * p[P::Vsrc];
+    const common::Phasor source = common::sourceVoltage(p[P::Vsrc], p[P::Asrc]);
+    w[W::B11va] = source.re;
+    w[W::B11vb] = source.im;
     w[W::B11va_copy] = w[W::B11va];
     w[W::B11vb_copy] = w[W::B11vb];
     w[W::G2Pg] = p[P::G2_Pm0];
     w[W::G3Pg] = p[P::G3_Pm0];
-    w[W::B11_V] = safeSqrt((1 + w[W::B11va]) * (1 + w[W::B11va]) + w[W::B11vb] * w[W::B11vb]);
-    w[W::B11_angle] = std::atan2(w[W::B11vb], 1 + w[W::B11va]);
+    w[W::B11_V] = common::busMagnitude(source);
+    w[W::B11_angle] = common::busAngle(source);
 }
 
 void setStates(double* x, const double* p)
