@@ -128,6 +128,16 @@ struct TieTexts {
     const char* divisor;        // "2-faulted[k]"
 };
 
+// R / q and X / q of a closed tie line, for its Jacobian rows.
+inline double tieResistanceQuotient(double r, double q, const TieTexts& t)
+{
+    return checkedDivide(r, t.r, q, t.divisor);
+}
+inline double tieReactanceQuotient(double x, double q, const TieTexts& t)
+{
+    return checkedDivide(x, t.x, q, t.divisor);
+}
+
 // The residuals of a closed tie line: the voltage drop across it less
 // Z I / q (q = 2 - faulted).
 inline double tieResidualRe(double drop, double r, double x, Phasor current, double q,

@@ -357,6 +357,8 @@ PLOVIX_EXPORT void getModelDefaults(double* states, double* parameters, void* un
     controller::fillModelDefaults(states, parameters, unused);
 }
 
-constinit const ModelBinding kxModelBinding = common::bindModel(
-    {controller::getModelSizes, controller::getDriverSizes, controller::evaluateModel,
-     controller::resetModelMemory, getModelDefaults}, controller::relations, controller::NumDiscrete, controller::preValues, &controller::historyTime0, &controller::historyTime1, nullptr);
+constinit const ModelBinding kxModelBinding =
+    common::bindModel({controller::getModelSizes, controller::getDriverSizes,
+                       controller::evaluateModel, controller::resetModelMemory, getModelDefaults},
+                      controller::relations, controller::NumDiscrete, controller::preValues,
+                      &controller::historyTime0, &controller::historyTime1, nullptr);

@@ -45,7 +45,10 @@ using common::levelGate;
 
 }  // namespace
 
-double* unknownSlot(const PlantCall& call, int k) { return &common::slotValue(call, kUnknownSlots[k].place); }
+double* unknownSlot(const PlantCall& call, int k)
+{
+    return &common::slotValue(call, kUnknownSlots[k].place);
+}
 
 void getModelSizes(int* numStates, int* numUnknowns, int* numInputs, int* numOutputs,
                    int* numAuxiliaries, int* numParameters, int* numRelations, int* reserved1,
@@ -175,4 +178,5 @@ PLOVIX_EXPORT void getModelDefaults(double* states, double* parameters, void* un
 
 constinit const ModelBinding kxModelBinding = common::bindModel(
     {plant::getModelSizes, plant::getModelSizesForDriver, plant::evaluateModel,
-     plant::resetModelMemory, getModelDefaults}, plant::relations, 0, nullptr, &plant::history.histT0, &plant::history.histT1, &plant::network);
+     plant::resetModelMemory, getModelDefaults},
+    plant::relations, 0, nullptr, &plant::history.histT0, &plant::history.histT1, &plant::network);

@@ -437,10 +437,9 @@ void jacobianGuardedTerms(const PlantCall& c)
             "then 0 else (-1)))",
             magnitude, "sqrt((1+B14va)*(1+B14va)+B14vb*B14vb)");
         E[T_J1InvV] = checkedDivide(1.0, "1", magnitude, "sqrt((1+B14va)*(1+B14va)+B14vb*B14vb)");
-        E[T_J1InvD2] =
-            checkedDivide(1.0, "1", square(d), "(1+2*B14va+B14va*B14va+B14vb*B14vb)^2");
+        E[T_J1InvD2] = checkedDivide(1.0, "1", square(d), "(1+2*B14va+B14va*B14va+B14vb*B14vb)^2");
     }
-    if (closed1) E[T_JTie12R] = checkedDivide(p[P::Tie12_R], "Tie12.R", E[T_Q1], "2-faulted[1]");
+    if (closed1) E[T_JTie12R] = common::tieResistanceQuotient(p[P::Tie12_R], E[T_Q1], kTie12Texts);
 
     // Load 2.
     {
@@ -470,7 +469,7 @@ void jacobianGuardedTerms(const PlantCall& c)
         E[T_JG2InvV] = checkedDivide(1.0, "1", safeSqrt((1 + va) * (1 + va) + vb * vb),
                                      "sqrt((1+B21va)*(1+B21va)+B21vb*B21vb)");
     }
-    if (closed2) E[T_JTie23R] = checkedDivide(p[P::Tie23_R], "Tie23.R", E[T_Q2], "2-faulted[2]");
+    if (closed2) E[T_JTie23R] = common::tieResistanceQuotient(p[P::Tie23_R], E[T_Q2], kTie23Texts);
 
     // Load 3.
     {
@@ -519,15 +518,15 @@ void jacobianGuardedTerms(const PlantCall& c)
         E[T_JG3InvV] =
             checkedDivide(1.0, "1", magnitude, "sqrt((1+B31va)*(1+B31va)+B31vb*B31vb)");
     }
-    if (closed3) E[T_JTie13R] = checkedDivide(p[P::Tie13_R], "Tie13.R", E[T_Q3], "2-faulted[3]");
+    if (closed3) E[T_JTie13R] = common::tieResistanceQuotient(p[P::Tie13_R], E[T_Q3], kTie13Texts);
 
     // The X quotients, once for each row of each closed tie, in row order.
-    if (closed1) E[T_JTie12XIm] = checkedDivide(p[P::Tie12_X], "Tie12.X", E[T_Q1], "2-faulted[1]");
-    if (closed2) E[T_JTie23XIm] = checkedDivide(p[P::Tie23_X], "Tie23.X", E[T_Q2], "2-faulted[2]");
-    if (closed3) E[T_JTie13XIm] = checkedDivide(p[P::Tie13_X], "Tie13.X", E[T_Q3], "2-faulted[3]");
-    if (closed3) E[T_JTie13XRe] = checkedDivide(p[P::Tie13_X], "Tie13.X", E[T_Q3], "2-faulted[3]");
-    if (closed2) E[T_JTie23XRe] = checkedDivide(p[P::Tie23_X], "Tie23.X", E[T_Q2], "2-faulted[2]");
-    if (closed1) E[T_JTie12XRe] = checkedDivide(p[P::Tie12_X], "Tie12.X", E[T_Q1], "2-faulted[1]");
+    if (closed1) E[T_JTie12XIm] = common::tieReactanceQuotient(p[P::Tie12_X], E[T_Q1], kTie12Texts);
+    if (closed2) E[T_JTie23XIm] = common::tieReactanceQuotient(p[P::Tie23_X], E[T_Q2], kTie23Texts);
+    if (closed3) E[T_JTie13XIm] = common::tieReactanceQuotient(p[P::Tie13_X], E[T_Q3], kTie13Texts);
+    if (closed3) E[T_JTie13XRe] = common::tieReactanceQuotient(p[P::Tie13_X], E[T_Q3], kTie13Texts);
+    if (closed2) E[T_JTie23XRe] = common::tieReactanceQuotient(p[P::Tie23_X], E[T_Q2], kTie23Texts);
+    if (closed1) E[T_JTie12XRe] = common::tieReactanceQuotient(p[P::Tie12_X], E[T_Q1], kTie12Texts);
 }
 
 // The rows of the pattern: which columns of each residual are written.
@@ -654,8 +653,8 @@ void evaluateNetworkJacobian(const PlantCall& c, double* jacobian)
     for (const Tie& t : ties) {
         if (E[t.openTemp] == 0.0) {
             r[t.rowIm] = common::plusUnknown(
-                common::plusUnknown(t.from->im - t.to->im, -E[t.xImQuotient], t.re), -E[t.rQuotient],
-                t.im);
+                common::plusUnknown(t.from->im - t.to->im, -E[t.xImQuotient], t.re),
+                -E[t.rQuotient], t.im);
             r[t.rowRe] = common::plusUnknown(
                 common::plusUnknown(t.from->re - t.to->re, -E[t.rQuotient], t.re), E[t.xReQuotient],
                 t.im);

@@ -283,7 +283,7 @@ Term tieResidual(bool imaginary, const TieTexts& t, double r, double x, double q
     Term result;
     result.value = value;
     if (!common::termGradients) return result;
-    const double xOverQ = checkedDivide(x, t.x, q, t.divisor);
+    const double xOverQ = common::tieReactanceQuotient(x, q, t);
     if (!imaginary) return chained3(value, 1.0, drop, -rOverQ, current.re, xOverQ, current.im);
     return chained3(value, 1.0, drop, -xOverQ, current.re, -rOverQ, current.im);
 }
@@ -292,7 +292,7 @@ Term tieResidual(bool imaginary, const TieTexts& t, double r, double x, double q
 double tieRatio(const TieTexts& t, double r, double q, bool open)
 {
     if (!common::termGradients || open) return 0.0;
-    return checkedDivide(r, t.r, q, t.divisor);
+    return common::tieResistanceQuotient(r, q, t);
 }
 
 // The Jacobian's structure: column sets of the three areas and, per row,

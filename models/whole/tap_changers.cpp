@@ -68,7 +68,8 @@ void tapChangerLevelThree(const WholeCall& call)
     double* const w = call.auxiliaries;
     const double* const u = call.inputs;
     for (int k = 3; k >= 1; --k)
-        common::tapChangerDeadBand(tapMemory(), tapSites[k], call, w[W::Vload(k)] - u[U::TapVref(k)]);
+        common::tapChangerDeadBand(tapMemory(), tapSites[k], call,
+                                   w[W::Vload(k)] - u[U::TapVref(k)]);
     for (int k = 1; k <= 3; ++k) {
         w[W::posCopy2(k)] = w[W::pos(k)];
         w[W::posCopy(k)] = w[W::pos(k)];

@@ -220,4 +220,6 @@ PLOVIX_EXPORT void getModelDefaults(double* states, double* parameters, void* un
 
 constinit const ModelBinding kxModelBinding = common::bindModel(
     {whole::getModelSizes, whole::getModelSizesForDriver, whole::evaluateModel,
-     whole::resetModelMemory, getModelDefaults}, whole::relations, whole::NumDiscrete, whole::preValues, &whole::startValueHistory.histT0, &whole::startValueHistory.histT1, &whole::network);
+     whole::resetModelMemory, getModelDefaults},
+    whole::relations, whole::NumDiscrete, whole::preValues, &whole::startValueHistory.histT0,
+    &whole::startValueHistory.histT1, &whole::network);

@@ -7,6 +7,7 @@
 // a helper: slot = base + k.
 #pragma once
 
+#include "common/relation_site.h"
 #include "common/start_values.h"
 
 namespace whole {
@@ -452,15 +453,24 @@ enum : int {
 
 // Each unknown's name for the solver and its auxiliary slot, in solver order.
 inline constexpr common::NetworkUnknown NetworkUnknowns[NumUnknowns] = {
-    {"System.T1.Tr.T1.vb", {false, W::T1_Tr_T1_vb}}, {"System.T2.Tr.T1.vb", {false, W::T2_Tr_T1_vb}},
-    {"System.T2.Tr.T1.va", {false, W::T2_Tr_T1_va}}, {"System.Tie23ia", {false, W::Tie23ia}},
-    {"System.T3.Tr.T1.vb", {false, W::T3_Tr_T1_vb}}, {"System.T3.Tr.T1.va", {false, W::T3_Tr_T1_va}},
-    {"System.Tie13ia", {false, W::Tie13ia}},         {"System.Tie13ib", {false, W::Tie13ib}},
-    {"System.L31ib", {false, W::L31ib}},             {"System.L31ia", {false, W::L31ia}},
-    {"System.Tie23ib", {false, W::Tie23ib}},         {"System.Tie12ib", {false, W::Tie12ib}},
-    {"System.L21ib", {false, W::L21ib}},             {"System.L21.T1.ia", {false, W::L21_T1_ia}},
-    {"System.Tie12ia", {false, W::Tie12ia}},         {"System.L11ia", {false, W::L11ia}},
-    {"System.L11ib", {false, W::L11ib}},             {"System.T1.Tr.T1.va", {false, W::T1_Tr_T1_va}}};
+    {"System.T1.Tr.T1.vb", {false, W::T1_Tr_T1_vb}},
+    {"System.T2.Tr.T1.vb", {false, W::T2_Tr_T1_vb}},
+    {"System.T2.Tr.T1.va", {false, W::T2_Tr_T1_va}},
+    {"System.Tie23ia", {false, W::Tie23ia}},
+    {"System.T3.Tr.T1.vb", {false, W::T3_Tr_T1_vb}},
+    {"System.T3.Tr.T1.va", {false, W::T3_Tr_T1_va}},
+    {"System.Tie13ia", {false, W::Tie13ia}},
+    {"System.Tie13ib", {false, W::Tie13ib}},
+    {"System.L31ib", {false, W::L31ib}},
+    {"System.L31ia", {false, W::L31ia}},
+    {"System.Tie23ib", {false, W::Tie23ib}},
+    {"System.Tie12ib", {false, W::Tie12ib}},
+    {"System.L21ib", {false, W::L21ib}},
+    {"System.L21.T1.ia", {false, W::L21_T1_ia}},
+    {"System.Tie12ia", {false, W::Tie12ia}},
+    {"System.L11ia", {false, W::L11ia}},
+    {"System.L11ib", {false, W::L11ib}},
+    {"System.T1.Tr.T1.va", {false, W::T1_Tr_T1_va}}};
 
 // The auxiliary slot of each unknown, in solver order.
 struct UnknownSlotList {
@@ -520,8 +530,8 @@ constexpr int toolow(int k) { return 18 + 2 * (3 - k); }   // 18, 20, 22
 
 namespace Z {
 // Relation i owns the crossing pair Z[2i-2], Z[2i-1].
-constexpr int first(int relation) { return 2 * relation - 2; }
-constexpr int second(int relation) { return 2 * relation - 1; }
+constexpr int first(int relation) { return common::firstCrossing(relation); }
+constexpr int second(int relation) { return common::secondCrossing(relation); }
 }  // namespace Z
 
 // ---------------------------------------------------------------------------
