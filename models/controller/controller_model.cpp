@@ -197,8 +197,8 @@ int evaluateModel(int* demandLevel, int* levelDone, double* time, double* states
     if (sectionGate) {
         *levelDone = 0;
         w[W::one] = 1.0;
-        for (int k = 1; k <= 3; ++k) w[W::tapMax(k)] = 10.0;
-        for (int k = 1; k <= 3; ++k) w[W::tapMin(k)] = -10.0;
+        for (int k = 1; k <= 3; ++k) w[W::tapMax(k)] = common::TapPositionLimit;
+        for (int k = 1; k <= 3; ++k) w[W::tapMin(k)] = -common::TapPositionLimit;
     }
 
     // Start-value section.

@@ -37,8 +37,8 @@ void constantsSection(double* w)
     w[W::two1] = 2.0;
     w[W::two2] = 2.0;
     w[W::ControllerZero] = 0.0;
-    for (int k = 1; k <= 3; ++k) w[W::tenBase + k] = 10.0;
-    for (int k = 1; k <= 3; ++k) w[W::minusTenBase + k] = -10.0;
+    for (int k = 1; k <= 3; ++k) w[W::tenBase + k] = common::TapPositionLimit;
+    for (int k = 1; k <= 3; ++k) w[W::minusTenBase + k] = -common::TapPositionLimit;
     for (int slot : W::BusRecordZeros) w[slot] = 0.0;
 }
 
