@@ -14,6 +14,17 @@ constinit double timeScale = 0.0;
 
 namespace {
 
+// nextTimeEvent at or above this bound is no pending event (kNoTimeEvent, or
+// a time no simulation reaches).
+constexpr double kPendingBound = 1e30;
+
+// Time events closer than this many units of the double precision (relative
+// to |t| + timeScale) are one event: 6 * 2^-52.
+constexpr double kMergeTolerance = 1.3322676295501878e-15;
+
+// A sample fires within this tolerance (relative to |t| + timeScale).
+constexpr double kSampleTolerance = 1e-7;
+
 // The model's sample counts from entry k to entry k + extra; a trigger index
 // outside the model's storage is a model error.
 double* sampleCountsFor(int k, int extra)
@@ -24,7 +35,7 @@ double* sampleCountsFor(int k, int extra)
     return model.sampleCounts + k;
 }
 
-double sampleTolerance(double t) { return (std::fabs(t) + timeScale) * 1e-7; }
+double sampleTolerance(double t) { return (std::fabs(t) + timeScale) * kSampleTolerance; }
 
 // Places a trigger's count at the current time and widens the tolerances to
 // the trigger's start.
@@ -51,8 +62,8 @@ double nextSample(double* count, double t, double tol, double start, double inte
 
 void registerTimeEvent(double t)
 {
-    double tol = (std::fabs(t) + timeScale) * 1.3322676295501878e-15;
-    if (nextTimeEvent >= 1e30) earliestTimeEvent = nextTimeEvent;
+    double tol = (std::fabs(t) + timeScale) * kMergeTolerance;
+    if (nextTimeEvent >= kPendingBound) earliestTimeEvent = nextTimeEvent;
     if (t >= nextTimeEvent + tol) return;
     if (t < earliestTimeEvent) {
         earliestTimeEvent = t;

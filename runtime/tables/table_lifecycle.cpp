@@ -1,7 +1,5 @@
-// The table and delay registries hold nothing in builds whose models use no
-// tables or delays, so their lifecycle hooks have nothing to free or advance.
+// The table registry holds nothing in builds whose models use no tables, so
+// its reset has nothing to free.
 #include "table_lifecycle.h"
 
 void qrvTableReset() {}
-void delayFreeAll() {}
-void delayNewPass() {}
