@@ -20,10 +20,10 @@ struct ModelEntries {
 
 // The binding of a model without sample triggers: its entries, relations,
 // discrete pre values (count 0 and null for none), start-value history times
-// and network system (null for none).
+// and the counters of its nonlinear systems (capacity 0 and null for none).
 constexpr ModelBinding bindModel(const ModelEntries& e, const RelationStore& r, int numDiscrete,
                                  double* preValues, double* historyTime0, double* historyTime1,
-                                 NetworkSystem* network)
+                                 int systemCapacity, int* residualCounts, int* jacobianCounts)
 {
     return ModelBinding{
         .getModelSizes = e.getModelSizes,
@@ -45,12 +45,21 @@ constexpr ModelBinding bindModel(const ModelEntries& e, const RelationStore& r, 
         .preValues = preValues,
         .historyTime0 = historyTime0,
         .historyTime1 = historyTime1,
-        .systemCapacity = network != nullptr ? NetworkSystemCapacity : 0,
-        .nlResidualCounts = network != nullptr ? network->residualCounts : nullptr,
-        .nlJacobianCounts = network != nullptr ? network->jacobianCounts : nullptr,
+        .systemCapacity = systemCapacity,
+        .nlResidualCounts = residualCounts,
+        .nlJacobianCounts = jacobianCounts,
         .sampleCapacity = 0,
         .sampleCounts = nullptr,
     };
+}
+
+// The same for a model that carries the network system.
+constexpr ModelBinding bindModel(const ModelEntries& e, const RelationStore& r, int numDiscrete,
+                                 double* preValues, double* historyTime0, double* historyTime1,
+                                 NetworkSystem& network)
+{
+    return bindModel(e, r, numDiscrete, preValues, historyTime0, historyTime1,
+                     NetworkSystemCapacity, network.residualCounts, network.jacobianCounts);
 }
 
 }  // namespace common

@@ -361,4 +361,5 @@ constinit const ModelBinding kxModelBinding =
     common::bindModel({controller::getModelSizes, controller::getDriverSizes,
                        controller::evaluateModel, controller::resetModelMemory, getModelDefaults},
                       controller::relations, controller::NumDiscrete, controller::preValues,
-                      &controller::historyTime0, &controller::historyTime1, nullptr);
+                      &controller::historyTime0, &controller::historyTime1, 0, nullptr,
+                      nullptr);

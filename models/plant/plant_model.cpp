@@ -7,7 +7,7 @@
 
 #include "common/level_gate.h"
 #include "common/model_sizes.h"
-#include "common/network_elements.h"
+#include "common/network_frame.h"
 #include "common/relation_site.h"
 #include "core/block_state.h"
 #include "modellib/guarded_math.h"
@@ -42,6 +42,29 @@ constexpr common::RelationStore relations = {
     {crossingHistory[0], crossingHistory[1], crossingHistory[2], crossingHistory[3]}};
 
 using common::levelGate;
+
+constexpr common::NetworkFrameSlots networkFrame = {
+    {W::T1One, W::T2One, W::T3One},
+    {W::Two1, W::Two2, W::Two3},
+    W::BusRecordZeros,
+    24,
+    {P::T1_Imp_R, P::T1_Imp_X, P::T2_Imp_R, P::T2_Imp_X, P::T3_Imp_R, P::T3_Imp_X},
+    {W::T1R, W::T1X, W::T2R, W::T2X, W::T3R, W::T3X},
+    P::Vsrc,
+    P::Asrc,
+    P::G2_Pm0,
+    P::G3_Pm0,
+    {false, W::B11va},
+    {false, W::B11vb},
+    {true, Y::B11va},
+    {true, Y::B11vb},
+    {true, Y::G2Pg},
+    {true, Y::G3Pg},
+    {false, W::B11Magnitude},
+    {false, W::B11Angle},
+    {W::T1n, W::T2n, W::T3n},
+    {X::Load1_xp, X::Load2_xp, X::Load3_xp},
+    {P::Load1_xp0, P::Load2_xp0, P::Load3_xp0}};
 
 }  // namespace
 
@@ -88,48 +111,30 @@ int evaluateModel(int* demandLevel, int* levelDone, double* time, double* states
                   double* derivatives, double* outputs, double* auxiliaries, double* crossings,
                   double* userArea, double* spare15, double* spare16, int* errorCode)
 {
+    const PlantCall c = {demandLevel, levelDone,   time,        states,
+                         inputs,      parameters,  derivatives, outputs,
+                         auxiliaries, crossings,   errorCode};
     const double* p = parameters;
     const double* u = inputs;
-    double* y = outputs;
     double* w = auxiliaries;
 
     // Constants.
     sectionGate = initialCall == 1;
     if (sectionGate) {
         *levelDone = 0;
-        w[W::T1One] = w[W::T2One] = w[W::T3One] = 1.0;
-        w[W::Two1] = w[W::Two2] = w[W::Two3] = 2.0;
-        for (int slot : W::BusRecordZeros) w[slot] = 0.0;
+        common::networkConstants(networkFrame, w);
     }
 
     // Parameter section.
     sectionGate = parameterPhase != 0;
-    if (sectionGate) {
-        w[W::T1R] = p[P::T1_Imp_R];
-        w[W::T1X] = p[P::T1_Imp_X];
-        w[W::T2R] = p[P::T2_Imp_R];
-        w[W::T2X] = p[P::T2_Imp_X];
-        w[W::T3R] = p[P::T3_Imp_R];
-        w[W::T3X] = p[P::T3_Imp_X];
-        const common::Phasor source = common::sourceVoltage(p[P::Vsrc], p[P::Asrc]);
-        w[W::B11va] = source.re;
-        w[W::B11vb] = source.im;
-        y[Y::B11va] = w[W::B11va];
-        y[Y::B11vb] = w[W::B11vb];
-        y[Y::G2Pg] = p[P::G2_Pm0];
-        y[Y::G3Pg] = p[P::G3_Pm0];
-        w[W::B11Magnitude] = common::busMagnitude(source);
-        w[W::B11Angle] = common::busAngle(source);
-    }
+    if (sectionGate) common::networkParameterSection(networkFrame, c);
 
     // Start values.
     sectionGate = initialCall == 1;
     if (sectionGate) {
         *levelDone = 0;
-        w[W::T1n] = w[W::T2n] = w[W::T3n] = 1.0;
-        states[X::Load1_xp] = p[P::Load1_xp0];
-        states[X::Load2_xp] = p[P::Load2_xp0];
-        states[X::Load3_xp] = p[P::Load3_xp0];
+        common::networkRatiosAtOne(networkFrame, w);
+        common::networkLoadStates(networkFrame, states, p);
     }
 
     sectionGate = 1;
@@ -141,9 +146,7 @@ int evaluateModel(int* demandLevel, int* levelDone, double* time, double* states
     sectionGate = initialCall == 1;
     if (sectionGate) {
         *levelDone = 0;
-        states[X::Load1_xp] = p[P::Load1_xp0];
-        states[X::Load2_xp] = p[P::Load2_xp0];
-        states[X::Load3_xp] = p[P::Load3_xp0];
+        common::networkLoadStates(networkFrame, states, p);
         initialCall = 0;
         updateModelMemory(time, states, spare5, inputs, parameters, spare8, spare9, derivatives,
                           outputs, auxiliaries, crossings, userArea, spare15, spare16, 1,
@@ -179,4 +182,4 @@ PLOVIX_EXPORT void getModelDefaults(double* states, double* parameters, void* un
 constinit const ModelBinding kxModelBinding = common::bindModel(
     {plant::getModelSizes, plant::getModelSizesForDriver, plant::evaluateModel,
      plant::resetModelMemory, getModelDefaults},
-    plant::relations, 0, nullptr, &plant::history.histT0, &plant::history.histT1, &plant::network);
+    plant::relations, 0, nullptr, &plant::history.histT0, &plant::history.histT1, plant::network);

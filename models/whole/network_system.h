@@ -13,7 +13,10 @@ namespace whole {
 enum : int {
     NetworkSolved = common::NetworkSolved,  // the slots hold the solution
     NetworkFailed = common::NetworkFailed,  // the slots hold the last point; solverFailure is set
-    NetworkCapacityFailure = 2,             // the evaluation ends at once
+    // The evaluation ends at once. The solve itself cannot return it (the
+    // model carries one system, within the counters' capacity); a network
+    // put in its place (limiterNetworkSolve) may.
+    NetworkCapacityFailure = 2,
 };
 
 // Writes the start values of the unknowns into their slots and network.x.

@@ -10,7 +10,7 @@
 #include "common/binding.h"
 #include "common/level_gate.h"
 #include "common/model_sizes.h"
-#include "common/network_elements.h"
+#include "common/network_frame.h"
 #include "core/block_state.h"
 #include "modellib/guarded_math.h"
 #include "modellib/temp_pools.h"
@@ -28,51 +28,42 @@ using common::levelGate;
 constexpr common::ModelSizeSet sizes = {NumStates,      NumUnknowns,   NumInputs,   NumOutputs,
                                         NumAuxiliaries, NumParameters, NumRelations};
 
+constexpr common::NetworkFrameSlots networkFrame = {
+    {W::T1_one, W::T2_one, W::T3_one},
+    {W::two0, W::two1, W::two2},
+    W::BusRecordZeros,
+    24,
+    {P::T1_Imp_R, P::T1_Imp_X, P::T2_Imp_R, P::T2_Imp_X, P::T3_Imp_R, P::T3_Imp_X},
+    {W::T1_Imp_R, W::T1_Imp_X, W::T2_Imp_R, W::T2_Imp_X, W::T3_Imp_R, W::T3_Imp_X},
+    P::Vsrc,
+    P::Asrc,
+    P::G2_Pm0,
+    P::G3_Pm0,
+    {false, W::B11va},
+    {false, W::B11vb},
+    {false, W::B11va_copy},
+    {false, W::B11vb_copy},
+    {false, W::G2Pg},
+    {false, W::G3Pg},
+    {false, W::B11_V},
+    {false, W::B11_angle},
+    {W::T1_Tr_n, W::T2_Tr_n, W::T3_Tr_n},
+    {X::Load1_xp, X::Load2_xp, X::Load3_xp},
+    {P::Load1_xp0, P::Load2_xp0, P::Load3_xp0}};
+
 void constantsSection(double* w)
 {
-    w[W::T1_one] = 1.0;
-    w[W::T2_one] = 1.0;
-    w[W::T3_one] = 1.0;
-    w[W::two0] = 2.0;
-    w[W::two1] = 2.0;
-    w[W::two2] = 2.0;
+    common::networkConstants(networkFrame, w);
     w[W::ControllerZero] = 0.0;
     for (int k = 1; k <= 3; ++k) w[W::tenBase + k] = common::TapPositionLimit;
     for (int k = 1; k <= 3; ++k) w[W::minusTenBase + k] = -common::TapPositionLimit;
-    for (int slot : W::BusRecordZeros) w[slot] = 0.0;
 }
 
-void parameterSection(double* w, const double* p)
-{
-    w[W::T1_Imp_R] = p[P::T1_Imp_R];
-    w[W::T1_Imp_X] = p[P::T1_Imp_X];
-    w[W::T2_Imp_R] = p[P::T2_Imp_R];
-    w[W::T2_Imp_X] = p[P::T2_Imp_X];
-    w[W::T3_Imp_R] = p[P::T3_Imp_R];
-    w[W::T3_Imp_X] = p[P::T3_Imp_X];
-    const common::Phasor source = common::sourceVoltage(p[P::Vsrc], p[P::Asrc]);
-    w[W::B11va] = source.re;
-    w[W::B11vb] = source.im;
-    w[W::B11va_copy] = w[W::B11va];
-    w[W::B11vb_copy] = w[W::B11vb];
-    w[W::G2Pg] = p[P::G2_Pm0];
-    w[W::G3Pg] = p[P::G3_Pm0];
-    w[W::B11_V] = common::busMagnitude(source);
-    w[W::B11_angle] = common::busAngle(source);
-}
-
-void setStates(double* x, const double* p)
-{
-    x[X::Load1_xp] = p[P::Load1_xp0];
-    x[X::Load2_xp] = p[P::Load2_xp0];
-    x[X::Load3_xp] = p[P::Load3_xp0];
-}
+void setStates(double* x, const double* p) { common::networkLoadStates(networkFrame, x, p); }
 
 void startValueSection(double* w, double* x, const double* p)
 {
-    w[W::T1_Tr_n] = 1.0;
-    w[W::T2_Tr_n] = 1.0;
-    w[W::T3_Tr_n] = 1.0;
+    common::networkRatiosAtOne(networkFrame, w);
     w[W::Efd1] = p[P::Efd0_1];
     w[W::Efd2] = p[P::Efd0_2];
     w[W::up_limit1] = p[P::up_limit0_1];
@@ -110,7 +101,7 @@ int evaluateModel(int* demandLevel, int* levelDone, double* time, double* states
         constantsSection(w);
     }
     sectionGate = parameterPhase != 0;
-    if (sectionGate) parameterSection(w, parameters);
+    if (sectionGate) common::networkParameterSection(networkFrame, call);
     sectionGate = initialCall != 0;
     if (sectionGate) {
         *levelDone = 0;
@@ -222,4 +213,4 @@ constinit const ModelBinding kxModelBinding = common::bindModel(
     {whole::getModelSizes, whole::getModelSizesForDriver, whole::evaluateModel,
      whole::resetModelMemory, getModelDefaults},
     whole::relations, whole::NumDiscrete, whole::preValues, &whole::startValueHistory.histT0,
-    &whole::startValueHistory.histT1, &whole::network);
+    &whole::startValueHistory.histT1, whole::network);
