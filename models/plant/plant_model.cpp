@@ -18,8 +18,8 @@ namespace plant {
 
 constinit StartValueHistory history = common::EmptyHistory;
 constinit common::NetworkSystem network = {};
-constinit double equationTemps[kEquationTemps] = {};
-constinit double initialDiscreteStore[kInitialDiscreteStore] = {};
+constinit double equationTemps[NumEquationTemps] = {};
+constinit double initialDiscreteStore[InitialStoreLength] = {};
 constinit int sectionGate = 0;
 
 namespace {
@@ -70,7 +70,7 @@ constexpr common::NetworkFrameSlots networkFrame = {
 
 double* unknownSlot(const PlantCall& call, int k)
 {
-    return &common::slotValue(call, kUnknownSlots[k].place);
+    return &common::slotValue(call, NetworkUnknowns[k].place);
 }
 
 void getModelSizes(int* numStates, int* numUnknowns, int* numInputs, int* numOutputs,
@@ -85,7 +85,7 @@ void getModelSizesForDriver(DriverSizes* driver) { *driver = common::sizesForDri
 
 void fillModelDefaults(double* states, double* parameters, void*)
 {
-    for (int i = 0; i < NumParameters; ++i) parameters[i] = kDefaultParameters[i];
+    for (int i = 0; i < NumParameters; ++i) parameters[i] = DefaultParameters[i];
     for (int i = 0; i < NumStates; ++i) states[i] = 0.0;
 }
 
@@ -102,7 +102,7 @@ void updateModelMemory(double* time, double*, double*, double*, double*, double*
                        double*, double* outputs, double* auxiliaries, double*, double*, double*,
                        double*, int phase, int initial, int event)
 {
-    common::storeStartValues(history, kUnknownSlots, outputs, auxiliaries, *time, phase, initial,
+    common::storeStartValues(history, NetworkUnknowns, outputs, auxiliaries, *time, phase, initial,
                              event);
 }
 

@@ -16,8 +16,8 @@ namespace plant {
 
 // Capacities of the model memory.
 enum : int {
-    kEquationTemps = 451,
-    kInitialDiscreteStore = 10000,
+    NumEquationTemps = 451,
+    InitialStoreLength = 10000,
 };
 
 // The vectors of one model call that the network reads and writes.
@@ -28,8 +28,8 @@ using common::StartValueHistory;
 extern StartValueHistory history;
 // The solver's state of the network system, with its evaluation counters.
 extern common::NetworkSystem network;
-extern double equationTemps[kEquationTemps];
-extern double initialDiscreteStore[kInitialDiscreteStore];
+extern double equationTemps[NumEquationTemps];
+extern double initialDiscreteStore[InitialStoreLength];
 extern int sectionGate;
 
 // The block protocol.

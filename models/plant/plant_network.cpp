@@ -50,7 +50,7 @@ enum : int {
     T_Load2PowAs, T_Load2PowAt, T_Load2XpTp,
     T_Count,
 };
-static_assert(static_cast<int>(T_Count) <= static_cast<int>(kEquationTemps));
+static_assert(static_cast<int>(T_Count) <= static_cast<int>(NumEquationTemps));
 
 constinit double* const E = equationTemps;
 
@@ -536,24 +536,24 @@ struct RowPattern {
 };
 
 constexpr RowPattern kRowPatterns[NumUnknowns] = {
-    {kArea1Unknowns, kArea2Unknowns},  // Tie12, imaginary part
-    {kArea2Unknowns, nullptr},         // field relation of G2
-    {kArea2Unknowns, kArea3Unknowns},  // Tie23, imaginary part
-    {kArea3Unknowns, nullptr},         // field relation of G3
-    {kArea1Unknowns, kArea3Unknowns},  // Tie13, imaginary part
-    {kArea1Unknowns, kArea3Unknowns},  // Tie13, real part
-    {kArea3Unknowns, nullptr},         // L31, imaginary part
-    {kArea3Unknowns, nullptr},         // active power of G3
-    {kArea3Unknowns, nullptr},         // L32, real part
-    {kArea2Unknowns, kArea3Unknowns},  // Tie23, real part
-    {kArea2Unknowns, nullptr},         // L21, imaginary part
-    {kArea2Unknowns, nullptr},         // active power of G2
-    {kArea2Unknowns, nullptr},         // L22, real part
-    {kArea1Unknowns, kArea2Unknowns},  // Tie12, real part
-    {kArea1Unknowns, nullptr},         // L11, real part
-    {kArea1Unknowns, nullptr},         // L11, imaginary part
-    {kArea1Unknowns, nullptr},         // L12, imaginary part
-    {kArea1Unknowns, nullptr},         // L12, real part
+    {Area1Unknowns, Area2Unknowns},  // Tie12, imaginary part
+    {Area2Unknowns, nullptr},         // field relation of G2
+    {Area2Unknowns, Area3Unknowns},  // Tie23, imaginary part
+    {Area3Unknowns, nullptr},         // field relation of G3
+    {Area1Unknowns, Area3Unknowns},  // Tie13, imaginary part
+    {Area1Unknowns, Area3Unknowns},  // Tie13, real part
+    {Area3Unknowns, nullptr},         // L31, imaginary part
+    {Area3Unknowns, nullptr},         // active power of G3
+    {Area3Unknowns, nullptr},         // L32, real part
+    {Area2Unknowns, Area3Unknowns},  // Tie23, real part
+    {Area2Unknowns, nullptr},         // L21, imaginary part
+    {Area2Unknowns, nullptr},         // active power of G2
+    {Area2Unknowns, nullptr},         // L22, real part
+    {Area1Unknowns, Area2Unknowns},  // Tie12, real part
+    {Area1Unknowns, nullptr},         // L11, real part
+    {Area1Unknowns, nullptr},         // L11, imaginary part
+    {Area1Unknowns, nullptr},         // L12, imaginary part
+    {Area1Unknowns, nullptr},         // L12, real part
 };
 
 }  // namespace
@@ -708,7 +708,7 @@ void evaluateNetwork(const PlantCall& c, double* f, double* jacobian)
 }
 
 // A failed solve leaves the evaluation at once with the solver's code.
-constinit const common::NetworkSolveSetup networkSolve = {kUnknownSlots, &history,
+constinit const common::NetworkSolveSetup networkSolve = {NetworkUnknowns, &history,
                                                          evaluateNetwork, nullptr, nullptr, 0};
 
 void levelOneOutputs(const PlantCall& c)

@@ -108,7 +108,7 @@ enum : int {
 }  // namespace P
 
 // Default parameter vector, in slot order.
-inline constexpr double kDefaultParameters[NumParameters] = {
+inline constexpr double DefaultParameters[NumParameters] = {
     1.03, 0.0,                                  // Vsrc, Asrc
     0.0, 0.1, 0.0, 0.1, 0.0, 0.1,               // L11, L12, L13: R, X
     0.0, 0.1, 0.0, 0.1, 0.0, 0.1,               // L21, L22, L23
@@ -367,7 +367,7 @@ enum : int {
 // Each unknown's name for the solver and where it lives between evaluations.
 using UnknownSlot = common::NetworkUnknown;
 
-inline constexpr UnknownSlot kUnknownSlots[NumUnknowns] = {
+inline constexpr UnknownSlot NetworkUnknowns[NumUnknowns] = {
     {"T1.Tr.T1.vb", {false, W::T1vb}}, {"Tie12ib", {true, Y::Tie12ib}},
     {"L21ib", {true, Y::L21ib}},       {"T2.Tr.T1.va", {false, W::T2va}},
     {"T2.Tr.T1.vb", {false, W::T2vb}}, {"Tie23ib", {true, Y::Tie23ib}},
@@ -380,11 +380,11 @@ inline constexpr UnknownSlot kUnknownSlots[NumUnknowns] = {
 };
 
 // The unknowns of each area (a tie current belongs to both areas it joins).
-inline constexpr int kArea1Unknowns[8] = {N_T1vb,    N_Tie12ib, N_Tie13ib, N_Tie13ia,
+inline constexpr int Area1Unknowns[8] = {N_T1vb,    N_Tie12ib, N_Tie13ib, N_Tie13ia,
                                           N_Tie12ia, N_L11ia,   N_L11ib,   N_T1va};
-inline constexpr int kArea2Unknowns[8] = {N_Tie12ib, N_L21ib,   N_T2va,  N_T2vb,
+inline constexpr int Area2Unknowns[8] = {N_Tie12ib, N_L21ib,   N_T2va,  N_T2vb,
                                           N_Tie23ib, N_Tie23ia, N_L21ia, N_Tie12ia};
-inline constexpr int kArea3Unknowns[8] = {N_Tie23ib, N_L31ib, N_T3va,  N_T3vb,
+inline constexpr int Area3Unknowns[8] = {N_Tie23ib, N_L31ib, N_T3va,  N_T3vb,
                                           N_Tie13ib, N_Tie13ia, N_L31ia, N_Tie23ia};
 
 // Residual positions.

@@ -20,7 +20,7 @@ TEST(PlantAllocation, NoneInBlockCallsAfterInitialisation)
     LoadedBlock b;
     ASSERT_TRUE(b.load(PLOVIX_PLANT_BLOCK));
     hostConsoleSetEcho(nullptr);
-    std::vector<double> p(kDefaultParameters, kDefaultParameters + NumParameters);
+    std::vector<double> p(DefaultParameters, DefaultParameters + NumParameters);
     b.start(p);
     b.inputs[U::ShuntOn1] = b.inputs[U::ShuntOn2] = b.inputs[U::ShuntOn3] = 1.0;
     b.inputs[U::Efd1] = 1.5578;

@@ -46,7 +46,7 @@ struct Point {
     }
     double& unknown(int k)
     {
-        const UnknownSlot& u = kUnknownSlots[k];
+        const UnknownSlot& u = NetworkUnknowns[k];
         return u.place.inOutputs ? outputs[u.place.slot] : auxiliaries[u.place.slot];
     }
 };

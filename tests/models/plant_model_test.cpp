@@ -375,7 +375,7 @@ std::string failureReport()
         "   Iteration is not making good progress.\n"
         "   Accumulated number of residue calculations: 1\n"
         "   Last values of solution vector:\n";
-    for (const UnknownSlot& u : kUnknownSlots) r += std::string(u.name) + " = 0\n";
+    for (const UnknownSlot& u : NetworkUnknowns) r += std::string(u.name) + " = 0\n";
     r += "   Last values of residual vector:\n"
          "{ 0, 0, 0, 0, 0,\n"
          "  0, 0, 0, 0, 0,\n"
