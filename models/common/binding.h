@@ -1,4 +1,4 @@
-// A model's binding to the run-time, made from its parts.
+// A model's binding to the run-time, made from its entries and memory.
 #pragma once
 
 #include "block/model_binding.h"

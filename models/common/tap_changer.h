@@ -1,7 +1,7 @@
 // The on-load tap-changer controller TapCon[k]: dead band, delay before a
 // move and the mechanism's delay, as the whole model and the controller
 // carry it. Each model gives its own slots, relation and when-clause numbers;
-// the order in which it calls the three parts and its tap changers is its own.
+// the order in which it calls the three steps and its tap changers is its own.
 //
 // Boolean discrete variables hold 0.0 or 1.0. Boolean expressions are
 // evaluated left to right with short-circuit, so a relation is evaluated (and

@@ -4,7 +4,7 @@
 // otherwise a Term carries its value alone.
 //
 // The operators keep the order of floating-point operations as written: a
-// element written once for double and for Term gives the same value both ways.
+// formula written once for double and for Term gives the same value both ways.
 #pragma once
 
 #include "common/start_values.h"
@@ -130,24 +130,24 @@ inline Term chained3(double value, double da, const Term& a, double db, const Te
     return r;
 }
 
-// One part of a longer chain: coefficient times a term's gradient.
-struct TermPart {
+// One link of a longer chain: coefficient times a term's gradient.
+struct WeightedTerm {
     double coefficient;
     const Term* term;
 };
 
-// A term with the given value whose gradient is the sum of the parts, added
+// A term with the given value whose gradient is the sum of the links, added
 // in their order: ((c1 t1 + c2 t2) + c3 t3) + ...
-inline Term chainedParts(double value, const TermPart* parts, int count)
+inline Term chainedSum(double value, const WeightedTerm* links, int count)
 {
     Term r;
     r.value = value;
     if (termGradients) {
         for (int j = 0; j < NetworkUnknownCount; ++j)
-            r.gradient[j] = parts[0].coefficient * parts[0].term->gradient[j];
+            r.gradient[j] = links[0].coefficient * links[0].term->gradient[j];
         for (int k = 1; k < count; ++k)
             for (int j = 0; j < NetworkUnknownCount; ++j)
-                r.gradient[j] += parts[k].coefficient * parts[k].term->gradient[j];
+                r.gradient[j] += links[k].coefficient * links[k].term->gradient[j];
     }
     return r;
 }

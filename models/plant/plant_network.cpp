@@ -334,20 +334,20 @@ LoadTerms loadSideTerms(const PlantCall& c, const LoadSide& k, int nVa, int nVb,
     const double numRe = (vb * ql0 + pl0) + pl0 * va;
     const double numIm = (pl0 * vb - ql0) - va * ql0;
     const double invD = E[k.tInvD];
-    const common::TermPart re[6] = {{invD * ql0, &t.bus.im},
+    const common::WeightedTerm re[6] = {{invD * ql0, &t.bus.im},
                                     {invD * vb, &t.ql},
                                     {invD * (1 + va), &t.pl},
                                     {invD * pl0, &t.bus.re},
                                     {-numRe * invD2 * (2 + 2 * va), &t.bus.re},
                                     {-numRe * invD2 * (2 * vb), &t.bus.im}};
-    t.current.re = common::chainedParts(y[k.ia], re, 6);
-    const common::TermPart im[6] = {{invD * vb, &t.pl},
+    t.current.re = common::chainedSum(y[k.ia], re, 6);
+    const common::WeightedTerm im[6] = {{invD * vb, &t.pl},
                                     {invD * pl0, &t.bus.im},
                                     {-invD * (1 + va), &t.ql},
                                     {-invD * ql0, &t.bus.re},
                                     {-numIm * invD2 * (2 + 2 * va), &t.bus.re},
                                     {-numIm * invD2 * (2 * vb), &t.bus.im}};
-    t.current.im = common::chainedParts(y[k.ib], im, 6);
+    t.current.im = common::chainedSum(y[k.ib], im, 6);
     t.primary = {common::scaledAs(w[k.tia], n, t.current.re),
                  common::scaledAs(w[k.tib], n, t.current.im)};
     return t;
@@ -381,19 +381,19 @@ Term fieldTerm(const PlantCall& c, const Generator& g, double v3, double invS, d
 // vb ib, in the order of their chain rules here.
 Term reactivePowerTerm(double q, const TermPhasor& v, const TermPhasor& i)
 {
-    const common::TermPart parts[4] = {{i.im.value, &v.re},
+    const common::WeightedTerm links[4] = {{i.im.value, &v.re},
                                        {1 + v.re.value, &i.im},
                                        {-i.re.value, &v.im},
                                        {-v.im.value, &i.re}};
-    return common::chainedParts(q, parts, 4);
+    return common::chainedSum(q, links, 4);
 }
 Term powerRowTerm(double value, const TermPhasor& v, const TermPhasor& i)
 {
-    const common::TermPart parts[4] = {{i.re.value, &v.re},
+    const common::WeightedTerm links[4] = {{i.re.value, &v.re},
                                        {1 + v.re.value, &i.re},
                                        {i.im.value, &v.im},
                                        {v.im.value, &i.im}};
-    return common::chainedParts(value, parts, 4);
+    return common::chainedSum(value, links, 4);
 }
 
 // The imaginary-part row of a line: ((dvb_from - dvb_to) - X dia) - R dib.
@@ -708,8 +708,8 @@ void evaluateNetwork(const PlantCall& c, double* f, double* jacobian)
 }
 
 // A failed solve leaves the evaluation at once with the solver's code.
-constinit const common::NetworkSolveSetup networkSolve = {NetworkUnknowns, &history,
-                                                         evaluateNetwork, nullptr, nullptr, 0};
+constinit const common::NetworkSolveSetup networkSolve = {
+    NetworkUnknowns, &history, evaluateNetwork, nullptr, nullptr, 0};
 
 void levelOneOutputs(const PlantCall& c)
 {
