@@ -76,7 +76,7 @@ int solveNetwork(NetworkSystem& s, const NetworkSolveSetup& setup, const ModelCa
             } else {
                 if (!(logFlags & LogQuiet))
                     printLine("First evaluation failed for non-linear solver.\n");
-                if (extrapolateStartValues) setup.history->histT1 = HistoryDiscarded;
+                if (extrapolateStartValues) setup.history->histT1 = kHistorySuspended;
                 s.request = nlStartFresh;
                 s.freshStartUsed = 1;
             }

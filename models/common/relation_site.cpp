@@ -12,7 +12,7 @@ bool relationSite(const RelationStore& r, double* crossings, int i, double value
         evaluateRelation(r.texts[i].expression, r.texts[i].crossing, &r.result[i], &r.offset[i],
                          &r.epsilon[i], eventEpsilon, value, initialCall, logFlags,
                          &discreteChanged, r.texts[i].lessThan, 0, r.mark[i],
-                         RelationMaximumEpsilon, eventPassCounter > RelationWideningPass ? 1 : 0);
+                         kRelationMaximumEpsilon, eventPassCounter > kRelationWideningPasses ? 1 : 0);
     const double crossing = value - r.offset[i];
     crossings[firstCrossing(i)] = crossing;
     crossings[secondCrossing(i)] = crossing;

@@ -3,11 +3,8 @@
 
 namespace common {
 
-// The widest hysteresis band the run-time may widen a relation's epsilon to.
-inline constexpr double RelationMaximumEpsilon = 1e-4;
-// From the event pass after this one on, a relation that keeps chattering may
-// have its band widened.
-inline constexpr int RelationWideningPass = 5;
+// A site passes the run-time's limits on widening a chattering relation's
+// band (kRelationMaximumEpsilon, kRelationWideningPasses in block/relations.h).
 
 struct RelationText {
     const char* expression;  // the relation's source text

@@ -22,7 +22,7 @@ void storeStartValues(StartValueHistory& h, const NetworkUnknown* unknowns, cons
 void historyStartValues(const StartValueHistory& h, double* x)
 {
     const bool extrapolate =
-        extrapolateStartValues != 0 && h.histT0 > HistoryEntryFloor && h.histT0 < h.histT1;
+        extrapolateStartValues != 0 && h.histT0 > kHistoryMarkBound && h.histT0 < h.histT1;
     double factor = 0.0;
     if (extrapolate) {
         factor = (currentTime - h.histT0) / (h.histT1 - h.histT0);
@@ -35,7 +35,7 @@ void historyStartValues(const StartValueHistory& h, double* x)
 void resetHistory(StartValueHistory& h)
 {
     for (int k = 0; k < NetworkUnknownCount; ++k) h.histX0[k] = h.histX1[k] = 0.0;
-    h.histT0 = h.histT1 = HistoryNoEntry;
+    h.histT0 = h.histT1 = kHistoryEmpty;
 }
 
 }  // namespace common

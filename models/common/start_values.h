@@ -3,20 +3,17 @@
 #pragma once
 
 #include "common/model_call.h"
+#include "core/block_types.h"
 
 namespace common {
 
 // The network's unknowns, the same in every model that carries it.
 inline constexpr int NetworkUnknownCount = 18;
 
-// A history time that holds no entry.
-inline constexpr double HistoryNoEntry = -1e33;
-// The time the newer entry takes after a failed first evaluation: far below
-// every real time, so the history stops extrapolating until two new
-// solutions are stored.
-inline constexpr double HistoryDiscarded = -1e40;
-// Times above this are real entries.
-inline constexpr double HistoryEntryFloor = -1e30;
+// The history's marks (kHistoryEmpty, kHistorySuspended, kHistoryMarkBound)
+// are the run-time's: its event driver empties the history at every initial
+// call.
+
 // The farthest an extrapolation reaches, in intervals between the two entries.
 inline constexpr double HistoryExtrapolationLimit = 4.0;
 
@@ -27,7 +24,7 @@ struct NetworkUnknown {
     VectorSlot place;
 };
 
-// Unknowns in solver order; times of HistoryNoEntry mean no entry.
+// Unknowns in solver order; times of kHistoryEmpty mean no entry.
 struct StartValueHistory {
     double histT0;
     double histT1;
@@ -35,7 +32,7 @@ struct StartValueHistory {
     double histX1[NetworkUnknownCount];
 };
 
-inline constexpr StartValueHistory EmptyHistory = {HistoryNoEntry, HistoryNoEntry, {}, {}};
+inline constexpr StartValueHistory EmptyHistory = {kHistoryEmpty, kHistoryEmpty, {}, {}};
 
 // The history's part of the memory update: an initial call, the end of an
 // event call and, without extrapolation, the end of every evaluation store

@@ -95,8 +95,8 @@ constinit double relationCrossing[NumRelations + 1] = {};
 constinit double crossingHistory[4][2 * NumRelations + 1] = {};
 // The controller has no start-value history vectors; the driver and the
 // reset still keep these two times.
-constinit double historyTime0 = common::HistoryNoEntry;
-constinit double historyTime1 = common::HistoryNoEntry;
+constinit double historyTime0 = kHistoryEmpty;
+constinit double historyTime1 = kHistoryEmpty;
 constinit int sectionGate = 0;
 
 namespace {
@@ -339,8 +339,8 @@ void resetModelMemory()
     common::resetWhenFlags(when);
     common::resetRelations(relations);
     // No sample triggers, no history vectors, no equation temporaries.
-    historyTime0 = common::HistoryNoEntry;
-    historyTime1 = common::HistoryNoEntry;
+    historyTime0 = kHistoryEmpty;
+    historyTime1 = kHistoryEmpty;
     delayFreeAll();
 }
 

@@ -30,8 +30,8 @@ constinit double relationEpsilon[kRelationCapacity + 1] = {};
 constinit double relationCrossing[kRelationCapacity + 1] = {};
 constinit double crossingHistory[4][2 * kRelationCapacity + 1] = {};
 constinit double preValues[NumDiscrete] = {};
-constinit double historyTime0 = common::HistoryNoEntry;
-constinit double historyTime1 = common::HistoryNoEntry;
+constinit double historyTime0 = kHistoryEmpty;
+constinit double historyTime1 = kHistoryEmpty;
 
 constexpr common::RelationText relationTexts[kRelationCapacity + 1] = {
     {"", "", 0}, {"x > threshold", "(x)-(threshold)", 0}};
