@@ -8,10 +8,6 @@
 #include "core/console.h"
 #include "model_binding.h"
 
-constinit double nextTimeEvent = 0.0;
-constinit double earliestTimeEvent = 0.0;
-constinit double timeScale = 0.0;
-
 namespace {
 
 // The model's sample counts from entry k to entry k + extra; a trigger index
@@ -48,21 +44,6 @@ double nextSample(double* count, double t, double tol, double start, double inte
 }
 
 }  // namespace
-
-void registerTimeEvent(double t)
-{
-    double tol = (std::fabs(t) + timeScale) * 1.3322676295501878e-15;
-    if (nextTimeEvent >= 1e30) earliestTimeEvent = nextTimeEvent;
-    if (t >= nextTimeEvent + tol) return;
-    if (t < earliestTimeEvent) {
-        earliestTimeEvent = t;
-        if (t + tol < nextTimeEvent) nextTimeEvent = t;
-        return;
-    }
-    if (t <= earliestTimeEvent + tol && t > nextTimeEvent) nextTimeEvent = t;
-}
-
-int isEventPhase() { return eventPhase; }
 
 double intervalsUntil(double a, double b, double c) { return std::ceil((a - b) / c); }
 
