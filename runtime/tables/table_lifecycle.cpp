@@ -2,6 +2,5 @@
 // tables or delays, so their lifecycle hooks have nothing to free or advance.
 #include "table_lifecycle.h"
 
-void qrvTableReset() {}
 void delayFreeAll() {}
 void delayNewPass() {}
