@@ -65,7 +65,11 @@ bool parseReal(const char* text, double& value)
     char* end = nullptr;
     errno = 0;
     double v = std::strtod(text, &end);
-    if (errno != 0 || end == text || *end != '\0' || !std::isfinite(v)) return false;
+    if (end == text || *end != '\0') return false;
+    // strtod reports ERANGE for an overflow (an infinite result, refused) and
+    // also for a number below the normal range, which it rounds correctly to
+    // a subnormal or to zero as any other decimal is rounded: that is kept.
+    if (!std::isfinite(v) || (errno != 0 && errno != ERANGE)) return false;
     value = v;
     return true;
 }

@@ -50,7 +50,9 @@ ParseResult parseCommandLine(int argc, const char* const* argv, Options& options
 
 void printHelp(std::FILE* stream);
 
-// Strict number parsing: the whole text is a finite decimal number.
+// Strict number parsing: the whole text is a decimal number whose value
+// rounds to a finite double (subnormal numbers, and those that round to
+// zero, included). No blanks, hexadecimal, "inf" or "nan".
 bool parseReal(const char* text, double& value);
 // The whole text is a decimal count from 0 to limit.
 bool parseIndex(const char* text, long limit, long& value);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the blocks and the simulator, then simulates the whole power system
+# Builds the whole model's block and the simulator, then simulates the whole power system
 # for 900 s with the three shunts switched out: an exciter reaches its field
 # limit and a tap changer steps to restore its load voltage. Prints the
 # block's console text, the events and the final values, and writes the
@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)"
+# Only what the job runs: the whole model's block and plovix-sim.
+cmake --build build -j "$(nproc)" --target plovix-whole plovix-sim
 mkdir -p results
 
 # Inputs 0-2 ShuntOn (0: shunts out), 6-8 TapVref (tap-changer set points).

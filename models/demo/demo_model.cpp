@@ -6,6 +6,10 @@
 #include "block/model_binding.h"
 #include "block/relations.h"
 #include "block/time_events.h"
+#include "tables/call_order_delays.h"
+#include "tables/delay_buffers.h"
+#include "tables/derivative_memories.h"
+#include "tables/table_lifecycle.h"
 
 namespace {
 
@@ -28,6 +32,8 @@ constinit double toggle = 0.0;              // the discrete variable
 constinit double lastEventTime = -1e300;    // time of the last event call
 constinit double risingCount = 0.0;         // rising changes of relation 1
 constinit double eventPassed = 0.0;         // 1 once the time event passed
+constinit double delayId = 0.0;             // ScenarioDelays, identified records
+constinit double derivativeId = 0.0;
 
 // Slots of preValues.
 enum : int { PreToggle = 0, PreAbove = 1, PreRisingCount = 2, PreEventPassed = 3 };
@@ -59,6 +65,8 @@ void resetMemory()
     lastEventTime = -1e300;
     risingCount = 0.0;
     eventPassed = 0.0;
+    delayId = derivativeId = 0.0;
+    delayFreeAll();
     for (int i = 0; i <= kRelationCapacity; ++i) {
         relationResult[i] = relationMark[i] = 0;
         relationOffset[i] = relationEpsilon[i] = relationCrossing[i] = 0.0;
@@ -103,6 +111,23 @@ void updateEventVariables(double t, bool above, const double* parameters)
     preValues[PreEventPassed] = eventPassed;
 }
 
+// ScenarioDelays: y[6] = x(t - delay time), y[7] = du[0]/dt.
+void evaluateDelays(double t, double x, double u, const double* parameters, double* outputs)
+{
+    const double delayTime = parameters[ParDelayTime];
+    if (parameters[ParDelayRecords] != 0.0) {
+        outputs[OutDelayedX] = delayByOrder(delayTime, t, x, parameters[ParDelayBuffer]);
+        outputs[OutInputSlope] = derivativeByOrder(t, u);
+        return;
+    }
+    if (initialCall) {
+        delayId = delayInit(delayTime, parameters[ParDelayBuffer], t, x);
+        derivativeId = derivativeInit(t, u);
+    }
+    outputs[OutDelayedX] = delayBlock(delayId, delayTime, t, x);
+    outputs[OutInputSlope] = derivativeBlock(derivativeId, t, u);
+}
+
 int evaluate(int* demandLevel, int* /*levelDone*/, double* time, double* states, double*,
              double* inputs, double* parameters, double*, double*, double* derivatives,
              double* outputs, double* auxiliaries, double* crossings, double*, double*, double*,
@@ -142,6 +167,8 @@ int evaluate(int* demandLevel, int* /*levelDone*/, double* time, double* states,
     outputs[OutRisingCount] = risingCount;
     outputs[OutEventPassed] = eventPassed;
     auxiliaries[0] = t;
+    outputs[OutDelayedX] = outputs[OutInputSlope] = 0.0;
+    if (scenario == ScenarioDelays) evaluateDelays(t, states[0], inputs[0], parameters, outputs);
 
     if (eventPhase && *demandLevel != DemandInitial) lastEventTime = t;
     return 0;
@@ -158,6 +185,9 @@ void fillDefaults(double* states, double* parameters, void*)
     parameters[ParSpare] = 0.0;
     parameters[ParThreshold] = 1e30;
     parameters[ParEventTime] = 1e30;
+    parameters[ParDelayTime] = 1.0;
+    parameters[ParDelayBuffer] = 1000.0;
+    parameters[ParDelayRecords] = 0.0;
 }
 
 }  // namespace

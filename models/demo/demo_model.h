@@ -17,6 +17,19 @@
 //   y[4] the number of rising changes of the relation (false to true) at
 //        events after the initial call
 //   y[5] 1 once an event call at or after the event time was made, else 0
+//   y[6] ScenarioDelays: x delayed by the delay time, x(t - delay time),
+//        holding the start value before the start (0 in other scenarios)
+//   y[7] ScenarioDelays: the derivative of u[0], the difference quotient of
+//        its last two samples (0 in other scenarios)
+//
+// ScenarioDelays evaluates y[6] and y[7] at every model call from the start,
+// through a delay buffer and a derivative memory, so that the backward steps
+// of an integrator (rejected steps, located crossings) reach them. With
+// parameter 10 at 0 they are identified records (set up in the initial call,
+// with the delay's ring size from parameter 9); at 1 they are call-order
+// records, which the initial call's two event passes allocate twice over, so
+// that successive evaluations alternate between two copies. A ring too small
+// for the delay time stops the run with the block's past-extrapolation error.
 //
 // The relation and the event are off with the defaults (threshold and event
 // time 1e30: nothing is registered then, the last zero crossing is 1e37 - t).
@@ -36,7 +49,10 @@ enum : int {
     ParSpare = 5,
     ParThreshold = 6,    // relation 1: x > threshold (default 1e30)
     ParEventTime = 7,    // the time event (default 1e30: none)
-    NumParameters = 8,
+    ParDelayTime = 8,    // ScenarioDelays: the delay time of y[6] (default 1)
+    ParDelayBuffer = 9,  // ScenarioDelays: ring size of the delay (default 1000)
+    ParDelayRecords = 10,// ScenarioDelays: 0 identified records, 1 call-order records
+    NumParameters = 11,
 };
 
 enum Scenario : int {
@@ -45,6 +61,7 @@ enum Scenario : int {
     ScenarioTerminate = 2,  // terminate at the first event at or after the time
     ScenarioError = 3,      // raise a model error at the first call at or after the time
     ScenarioNeverSettle = 4,// toggle a discrete variable in every pass from the time on
+    ScenarioDelays = 5,     // delay x and differentiate u[0] at every call (y[6], y[7])
 };
 
 // Output slots.
@@ -55,12 +72,14 @@ enum : int {
     OutAbove = 3,
     OutRisingCount = 4,
     OutEventPassed = 5,
+    OutDelayedX = 6,
+    OutInputSlope = 7,
 };
 
 enum : int {
     NumStates = 1,
     NumInputs = 1,
-    NumOutputs = 6,
+    NumOutputs = 8,
     NumAuxiliaries = 1,
     NumRelations = 1,
     NumDiscrete = 4,  // pre-values: toggle, relation, rising count, event passed

@@ -23,14 +23,31 @@ constinit double catchUpScale = 0.0;
 
 namespace {
 
+// Marks of the reset at an initial call: no event call seen yet (later than
+// every time, so that h is learned only after one), and no earlier call and
+// no window (earlier than every time).
+constexpr double kNoEventCallYet = 1e30;
+constexpr double kNoCallYet = -1e30;
+
+// A straight line through the last two samples is a candidate when it changes
+// sign within 2 * kCandidateReach steps; the predicted zeros lead by
+// 1.2 - 1.0 (straight line) and 1.04 - 1.0 (quadratic).
+constexpr double kCandidateReach = 1.2;
+constexpr double kLinearLead = 0.19999999999999996;
+constexpr double kQuadraticLead = 0.040000000000000036;
+
+// The catch-up window [t + kWindowOpens h, t + kWindowCloses h).
+constexpr double kWindowOpens = 0.9999999999;
+constexpr double kWindowCloses = 1.9999999999;
+
 // The predicted fraction of a step until a crossing function changes sign: the
 // straight line through the last two samples, refined by a quadratic through
 // the last three when the crossing approached zero over the last step.
 double crossingCandidate(double z, double p, double p2, double p3, double r1, double r2)
 {
     double d = (z - p) / r1;
-    double x = -z / d + 0.19999999999999996;
-    if (previousStepTime > -1e30 && (p > 0 ? p2 > p : p2 < p)) {
+    double x = -z / d + kLinearLead;
+    if (previousStepTime > kNoCallYet && (p > 0 ? p2 > p : p2 < p)) {
         double s = r1 + r2;
         double D = r1 * s * r2;
         double b = (s * s * (p - z) - r1 * r1 * (p2 - z)) / D;
@@ -42,7 +59,7 @@ double crossingCandidate(double z, double p, double p2, double p3, double r1, do
         // fails this test and leaves the straight-line value.
         if (disc >= 0) {
             double sigma = b > 0 ? 1.0 : -1.0;
-            double y = 2 * z / (b + sigma * safeSqrt(disc)) + 0.040000000000000036;
+            double y = 2 * z / (b + sigma * safeSqrt(disc)) + kQuadraticLead;
             if (-0.5 < y && y < 2.5) x = y;
         }
     }
@@ -67,9 +84,9 @@ void anticipateFixedStepEvents(double t, int initial, int eventPhase, const doub
 
     if (initial) {
         fixedStepSize = 0.0;
-        lastEventTime = 1e30;
-        anticipationWindowStart = anticipationWindowEnd = -1e30;
-        lastAnticipationTime = -1e30;
+        lastEventTime = kNoEventCallYet;
+        anticipationWindowStart = anticipationWindowEnd = kNoCallYet;
+        lastAnticipationTime = kNoCallYet;
         stepAnchorTime = t;
         previousStepTime = t;
         stepRatio = previousStepRatio = crossingFraction = catchUpScale = 1.0;
@@ -104,7 +121,7 @@ void anticipateFixedStepEvents(double t, int initial, int eventPhase, const doub
             double d = (z - previous[k]) / stepRatio;
             // A candidate: the straight line changes sign within 2.4 steps, the
             // relation was evaluated and both its crossing values lie on one side.
-            if (!((z + 2 * 1.2 * d) * z < 0) || !marks[relation] ||
+            if (!((z + 2 * kCandidateReach * d) * z < 0) || !marks[relation] ||
                 !(crossings[2 * (relation - 1)] * crossings[2 * (relation - 1) + 1] > 0))
                 continue;
             double x = crossingCandidate(z, previous[k], second[k], third[k], stepRatio,
@@ -116,8 +133,8 @@ void anticipateFixedStepEvents(double t, int initial, int eventPhase, const doub
             anticipationWindowStart = anticipationWindowEnd = t;
         } else {
             catchUpScale = 2 - crossingFraction;
-            anticipationWindowStart = t + 0.9999999999 * h;
-            anticipationWindowEnd = t + 1.9999999999 * h;
+            anticipationWindowStart = t + kWindowOpens * h;
+            anticipationWindowEnd = t + kWindowCloses * h;
         }
     }
 

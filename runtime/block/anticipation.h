@@ -17,7 +17,7 @@ extern double anticipationWindowStart; // [start, end): the catch-up step
 extern double anticipationWindowEnd;
 extern double lastAnticipationTime;    // time of the previous call
 extern double stepAnchorTime;          // where the current step's advance is measured from
-extern double previousStepTime;        // -1e30: no earlier step known
+extern double previousStepTime;        // -1e30 (far below every time): no earlier step known
 extern double stepRatio;               // advance of the last step, in steps
 extern double previousStepRatio;       // advance of the step before it
 extern double crossingFraction;        // the predicted fraction x

@@ -218,7 +218,7 @@ void evaluateBlock(HostBlock* block, int* demandLevel, int* levelDone, double* t
         *errorCode = ErrorNone;
         runtimeErrorCode = ErrorNone;
         *levelDone = 0;
-        if (*demandLevel == DemandEvent || initialisationNeeded) nextTimeEvent = 1e37;
+        if (*demandLevel == DemandEvent || initialisationNeeded) nextTimeEvent = kNoTimeEvent;
 
         if (initialisationNeeded) {
             sizes = fetchModelSizes();

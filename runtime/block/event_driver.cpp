@@ -10,11 +10,23 @@
 #include "core/block_state.h"
 #include "core/console.h"
 #include "model_binding.h"
+#include "relations.h"
 #include "solvers/nonlinear_solver.h"
 #include "tables/table_lifecycle.h"
 #include "modellib/temp_pools.h"
 
 namespace {
+
+// The run-time constants of every initial call: the passes of an event
+// iteration before it gives up, the relations' event epsilon and the
+// tolerance of the models' nonlinear solves.
+constexpr int kMaxEventIterations = 25;
+constexpr double kEventEpsilon = 1e-10;
+constexpr double kNonlinearTolerance = 1e-5;
+
+// Both crossing values of every relation before the first pass of an initial
+// call.
+constexpr double kCrossingBeforeFirstPass = 1.0;
 
 void clearEvaluatedMarks()
 {
@@ -23,7 +35,7 @@ void clearEvaluatedMarks()
 }
 
 // After an event: unevaluated relations drop their hysteresis pair (their
-// crossings become 0.1), evaluated ones drop a pending change.
+// crossings become kCrossingWithoutBand), evaluated ones drop a pending change.
 void tidyRelations(double* crossings)
 {
     int* result = kxModelBinding.relationResult;
@@ -31,8 +43,8 @@ void tidyRelations(double* crossings)
     for (int i = 1; i <= driverSizes.numRelations; ++i) {
         if (!marks[i]) {
             if (result[i] & RelationHysteresis) {
-                crossings[2 * (i - 1)] = 0.1;
-                crossings[2 * (i - 1) + 1] = 0.1;
+                crossings[2 * (i - 1)] = kCrossingWithoutBand;
+                crossings[2 * (i - 1) + 1] = kCrossingWithoutBand;
             }
             result[i] &= RelationValue;
         } else {
@@ -44,21 +56,21 @@ void tidyRelations(double* crossings)
 void setUpInitialCall(double* crossings)
 {
     const ModelBinding& model = kxModelBinding;
-    if (model.historyTime0) *model.historyTime0 = -1e33;
-    if (model.historyTime1) *model.historyTime1 = -1e33;
+    if (model.historyTime0) *model.historyTime0 = kHistoryEmpty;
+    if (model.historyTime1) *model.historyTime1 = kHistoryEmpty;
     startTime = currentTime;
     firstPass = 1;
     logFlags = 0;
-    maxEventIterations = 25;
-    eventEpsilon = 1e-10;
-    nonlinearTolerance = 1e-5;
+    maxEventIterations = kMaxEventIterations;
+    eventEpsilon = kEventEpsilon;
+    nonlinearTolerance = kNonlinearTolerance;
     nlSolverInitConstants();
     for (int s = 0; s < model.systemCapacity; ++s) {
         model.nlResidualCounts[s] = 0;
         model.nlJacobianCounts[s] = 0;
     }
     model.getModelSizesForDriver(&driverSizes);
-    for (int k = 0; k < 2 * driverSizes.numRelations; ++k) crossings[k] = 1.0;
+    for (int k = 0; k < 2 * driverSizes.numRelations; ++k) crossings[k] = kCrossingBeforeFirstPass;
     for (int k = 0; k < model.numDiscrete; ++k) model.preValues[k] = 0.0;
 }
 

@@ -41,7 +41,7 @@ struct ModelBinding {
     int numDiscrete = 0;
     double* preValues = nullptr;
 
-    // Times of the start-value history; -1e33 means no entry.
+    // Times of the start-value history; kHistoryEmpty means no entry.
     double* historyTime0 = nullptr;
     double* historyTime1 = nullptr;
 

@@ -33,6 +33,10 @@ namespace {
 constexpr int kLogLineCapacity = 1024;  // two texts of at most 400 characters and the rest
 constexpr int kPaddedLength = 200;     // blank-padded texts of the translated-code lines
 
+// A flagged relation whose value lies farther than this from zero takes a
+// hysteresis band; one that changes nearer to zero does not.
+constexpr double kHysteresisMagnitude = 0.1;
+
 const char* textOrEmpty(const char* text) { return text ? text : ""; }
 
 // The change line of the relation family.
@@ -214,7 +218,7 @@ int evaluateRelationFlagged(const char* expressionText, const char* crossingText
 
     if (hysteresisEnable && !(*word & (RelationHysteresis | RelationPending))) {
         if ((*word & RelationValue) == b) {
-            if (magnitude > 0.1) {
+            if (magnitude > kHysteresisMagnitude) {
                 *word = b | RelationHysteresis;
                 *signedEpsilon = flip ? -eps : eps;
                 *offset = *signedEpsilon;
@@ -224,7 +228,7 @@ int evaluateRelationFlagged(const char* expressionText, const char* crossingText
         }
     }
 
-    int change = eventPhase && ((*word & RelationHysteresis) || magnitude > 0.1) &&
+    int change = eventPhase && ((*word & RelationHysteresis) || magnitude > kHysteresisMagnitude) &&
                  b != (*word & RelationValue);
     if (change || initial) {
         if (!initial) *changed = 1;
@@ -233,10 +237,10 @@ int evaluateRelationFlagged(const char* expressionText, const char* crossingText
         if ((flags & LogEvents) && (!initial || (flags & LogInitialEvents)))
             logRelationChange(expressionText, b, crossingText, value);
         *word = b | (*evaluatedMark ? *word & RelationHysteresis : 0);
-        if (magnitude > 0.1) *word |= RelationHysteresis;
+        if (magnitude > kHysteresisMagnitude) *word |= RelationHysteresis;
     } else {
         if (!*evaluatedMark && eventPhase) {
-            if (magnitude <= 0.1) *word &= RelationValue;
+            if (magnitude <= kHysteresisMagnitude) *word &= RelationValue;
             offsetWithoutChange(offset, *signedEpsilon, eps, value, maximumEpsilon);
         }
         if (!(*word & RelationHysteresis))
@@ -245,7 +249,7 @@ int evaluateRelationFlagged(const char* expressionText, const char* crossingText
 
     *evaluatedMark = 1;
     if (!(*word & RelationHysteresis)) {
-        crossingPair[0] = crossingPair[1] = 0.1;
+        crossingPair[0] = crossingPair[1] = kCrossingWithoutBand;
     } else {
         double band = std::fabs(*offset);
         double c = (*word & RelationValue) == (lessThan == negate) ? band + value : band - value;

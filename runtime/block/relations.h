@@ -10,8 +10,8 @@
 //   1. crossing value := left side - right side;
 //   2. only in an event phase: evaluateRelation(expression text, crossing text,
 //      &result[i], &offset[i], &signedEpsilon[i], eventEpsilon, value,
-//      initialCall, logFlags, &discreteChanged, lessThan, 0, mark[i], 1e-4,
-//      eventPassCounter > 5);
+//      initialCall, logFlags, &discreteChanged, lessThan, 0, mark[i],
+//      kRelationMaximumEpsilon, eventPassCounter > kRelationWideningPasses);
 //   3. both crossings of relation i := value - offset[i];
 //   4. mark[i] := 1;
 //   5. the relation is true for the rest of the equations when result[i] != 0.
@@ -20,6 +20,16 @@
 // to the process's standard output once the block has been initialised
 // (logToStdout), to the command window before that.
 #pragma once
+
+// The limits of a model's relation site: a relation's band may widen up to
+// kRelationMaximumEpsilon, and only once an event iteration has run more than
+// kRelationWideningPasses passes without settling.
+inline constexpr double kRelationMaximumEpsilon = 1e-4;
+inline constexpr int kRelationWideningPasses = 5;
+
+// The crossing pair of a relation that holds no hysteresis band: positive
+// and constant, so that the host locates no crossing in it.
+inline constexpr double kCrossingWithoutBand = 0.1;
 
 // The relation routine every model calls. Updates *result (0 or 1), *offset
 // (the hysteresis offset: the crossing function is value - *offset) and

@@ -10,6 +10,9 @@
 
 namespace {
 
+// A sample fires within this tolerance (relative to |t| + timeScale).
+constexpr double kSampleTolerance = 1e-7;
+
 // The model's sample counts from entry k to entry k + extra; a trigger index
 // outside the model's storage is a model error.
 double* sampleCountsFor(int k, int extra)
@@ -20,7 +23,7 @@ double* sampleCountsFor(int k, int extra)
     return model.sampleCounts + k;
 }
 
-double sampleTolerance(double t) { return (std::fabs(t) + timeScale) * 1e-7; }
+double sampleTolerance(double t) { return (std::fabs(t) + timeScale) * kSampleTolerance; }
 
 // Places a trigger's count at the current time and widens the tolerances to
 // the trigger's start.

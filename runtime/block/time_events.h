@@ -7,7 +7,7 @@
 // the call.
 #pragma once
 
-// nextTimeEvent, registerTimeEvent and isEventPhase.
+// kNoTimeEvent, nextTimeEvent, registerTimeEvent and isEventPhase.
 #include "core/time_event_registration.h"
 
 // A periodic sample at start + n * interval, counted in the model's sample

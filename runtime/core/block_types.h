@@ -46,6 +46,15 @@ enum : int {
     RelationPending = 0x4,
 };
 
+// Marks in the times of a model's start-value history (the two most recently
+// recorded solutions of its nonlinear system, from which the next start values
+// are extrapolated). Both marks lie far below kHistoryMarkBound and every
+// recorded time above it.
+inline constexpr double kHistoryEmpty = -1e33;      // no solution recorded in this entry
+inline constexpr double kHistorySuspended = -1e40;  // a first evaluation failed: no extrapolation
+                                                    // until two more solutions are recorded
+inline constexpr double kHistoryMarkBound = -1e30;  // a time above it is a recorded time
+
 // The nine counts a model reports through getModelSizes.
 struct ModelSizes {
     int numStates;

@@ -5,7 +5,10 @@
 // breakpoints here as well as the block's samplers and the models.
 #pragma once
 
-extern double nextTimeEvent;      // 1e37 when no time event is pending
+// nextTimeEvent when no time event is pending.
+inline constexpr double kNoTimeEvent = 1e37;
+
+extern double nextTimeEvent;      // kNoTimeEvent when no time event is pending
 extern double earliestTimeEvent;  // private to registerTimeEvent
 extern double timeScale;          // widens the time-event tolerances
 

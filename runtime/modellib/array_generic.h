@@ -782,6 +782,168 @@ ArrayRecord<T> arrayPower(ArrayRecord<T> a, std::int32_t k)
     return arrayMulMM(arrayPower(a, k - 1), a);
 }
 
+// ---- Variadic arguments ---------------------------------------------------------------
+//
+// The families' variadic entry points open their argument list, hand it to
+// one of these readers and close it before anything is reported: a reader
+// reads everything it needs from the list and never reports, so errorTrap
+// never leaves a list open. Each reader takes the list by value and the
+// caller does not read it afterwards.
+
+// One element passed through a variable argument list: doubles as double,
+// Integer elements as int, strings as pointers.
+template <class T>
+T arrayArgument(va_list* ap);
+template <>
+inline double arrayArgument<double>(va_list* ap)
+{
+    return va_arg(*ap, double);
+}
+template <>
+inline std::int32_t arrayArgument<std::int32_t>(va_list* ap)
+{
+    return va_arg(*ap, int);
+}
+template <>
+inline char* arrayArgument<char*>(va_list* ap)
+{
+    // The families never write through an element, so a string passed as a
+    // const text is stored as it is.
+    return const_cast<char*>(va_arg(*ap, const char*));
+}
+
+// k sizes (as int) into dims.
+inline void arrayReadSizes(std::int32_t* dims, std::int32_t k, va_list ap)
+{
+    for (std::int32_t i = 0; i < k; ++i) dims[i] = va_arg(ap, int);
+}
+
+// n elements into data.
+template <class T>
+void arrayReadElements(T* data, std::int32_t n, va_list ap)
+{
+    va_list list;  // a list of its own, whose address the element reader takes
+    va_copy(list, ap);
+    for (std::int32_t i = 0; i < n; ++i) data[i] = arrayArgument<T>(&list);
+    va_end(list);
+}
+
+// The first array record of a list of arrays.
+template <class T>
+ArrayRecord<T> arrayReadFirst(va_list ap)
+{
+    return va_arg(ap, ArrayRecord<T>);
+}
+
+// Copies the n arrays of the list into r (made by arrayConstructBegin); false
+// when one holds fewer elements than a block of r, leaving the later ones.
+template <class T>
+bool arrayConstructFrom(ArrayRecord<T> r, std::int32_t n, va_list ap)
+{
+    for (std::int32_t i = 0; i < n; ++i)
+        if (!arrayConstructPut(r, i, va_arg(ap, ArrayRecord<T>))) return false;
+    return true;
+}
+
+// Reads the n arrays of a join along dimension k: the first into *first and
+// the sum of their sizes k into *total. False when the dimension is not one
+// of the first array's or an array does not agree with it.
+template <class T>
+bool arrayCatMeasure(std::int32_t k, std::int32_t n, va_list ap, ArrayRecord<T>* first,
+                     std::int64_t* total)
+{
+    *first = va_arg(ap, ArrayRecord<T>);
+    if (k < 1 || k > first->ndims || first->dims[k - 1] < 0) return false;
+    *total = first->dims[k - 1];
+    for (std::int32_t i = 1; i < n; ++i) {
+        ArrayRecord<T> ai = va_arg(ap, ArrayRecord<T>);
+        if (!arrayCatAgrees(*first, ai, k)) return false;
+        *total += ai.dims[k - 1];
+    }
+    return true;
+}
+
+// Copies the n arrays of the list, already measured, into r.
+template <class T>
+void arrayCatFrom(ArrayRecord<T> r, std::int32_t k, std::int32_t n, va_list ap)
+{
+    std::int32_t offset = 0;
+    for (std::int32_t i = 0; i < n; ++i) arrayCatPut(r, k, &offset, va_arg(ap, ArrayRecord<T>));
+}
+
+// ---- Entry points shared by the families ---------------------------------------------
+//
+// The steps of the variadic operations around their argument list, so that
+// each family's entry point is only the opening and closing of its list.
+
+// A join of n arrays needs at least one, which gives the shape.
+inline void arrayRequireOperands(std::int32_t n)
+{
+    if (n < 0) tempPoolNegativeCount();
+    if (n == 0) arraySizeError();
+}
+
+// The checks that end a join, after its list is closed.
+inline std::int32_t arrayCatTotal(bool agree, std::int64_t total)
+{
+    if (!agree || total > INT32_MAX) arraySizeError();
+    return static_cast<std::int32_t>(total);
+}
+
+// The slice of A for a list collected into arrayIndexTable (items < 0: the
+// collection failed with *fault).
+template <class T>
+ArrayRecord<T> arraySliceAfterCollect(ArrayRecord<T> a, std::int32_t items, const char* fault)
+{
+    if (items < 0) errorTrap(fault);
+    return arraySliceCollected(a, items);
+}
+
+template <class T>
+void arrayAssignSliceAfterCollect(ArrayRecord<T> copy, ArrayRecord<T> destination,
+                                  std::int32_t items, const char* fault)
+{
+    if (items < 0) errorTrap(fault);
+    arrayAssignSliceCollected(copy, destination, items);
+}
+
+// The element at a position from arrayCheckedLinearIndex (-1: a subscript
+// outside its dimension).
+template <class T>
+inline T* arrayElementAt(ArrayRecord<T> a, std::int32_t position)
+{
+    if (position < 0) arrayIndexError();
+    return a.data + position;
+}
+
+// A record for k leading sizes, still to be read, and A's sizes.
+template <class T>
+inline ArrayRecord<T> arrayFillArrayBegin(ArrayRecord<T> a, std::int32_t k)
+{
+    if (k < 0) tempPoolNegativeCount();
+    return arrayNewDims<T>(k + a.ndims);
+}
+
+// r has k leading sizes read from the list; the rest are A's, and it holds
+// consecutive copies of A's elements.
+template <class T>
+ArrayRecord<T> arrayFillArrayFinish(ArrayRecord<T> r, std::int32_t k, ArrayRecord<T> a)
+{
+    for (std::int32_t i = 0; i < a.ndims; ++i) r.dims[k + i] = a.dims[i];
+    arrayNewElements(&r);
+    arrayFillArrayElements(r, k, a);
+    return r;
+}
+
+// A record over a caller's buffer, its sizes read from the list.
+template <class T>
+ArrayRecord<T> arrayWrapFinish(ArrayRecord<T> r, T* buffer)
+{
+    if (arrayCount(r) < 0) tempPoolNegativeCount();
+    r.data = buffer;
+    return r;
+}
+
 // ---- Printing (numeric element types) -----------------------------------------------
 
 template <class T>

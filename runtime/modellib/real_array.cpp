@@ -12,16 +12,6 @@
 #include "core/console.h"
 #include "temp_pools.h"
 
-namespace {
-
-// Reads the k sizes of a record made by arrayNewDims.
-void readSizes(RealArray* r, va_list ap)
-{
-    for (std::int32_t i = 0; i < r->ndims; ++i) r->dims[i] = va_arg(ap, int);
-}
-
-}  // namespace
-
 RealArray realArrayCopyDims(std::int32_t k, const std::int32_t* sizes)
 {
     return arrayCopyDims<double>(k, sizes);
@@ -37,7 +27,7 @@ RealArray realArrayCreateV(std::int32_t k, ...)
     RealArray r = arrayNewDims<double>(k);
     va_list ap;
     va_start(ap, k);
-    readSizes(&r, ap);
+    arrayReadSizes(r.dims, k, ap);
     va_end(ap);
     arrayNewElements(&r);
     return r;
@@ -62,8 +52,7 @@ double realArrayGet(RealArray a, ...)
     va_start(ap, a);
     std::int32_t p = arrayCheckedLinearIndex(a.ndims, a.dims, ap);
     va_end(ap);
-    if (p < 0) arrayIndexError();
-    return a.data[p];
+    return *arrayElementAt(a, p);
 }
 
 void realArraySet(double value, RealArray a, ...)
@@ -72,8 +61,7 @@ void realArraySet(double value, RealArray a, ...)
     va_start(ap, a);
     std::int32_t p = arrayCheckedLinearIndex(a.ndims, a.dims, ap);
     va_end(ap);
-    if (p < 0) arrayIndexError();
-    a.data[p] = value;
+    *arrayElementAt(a, p) = value;
 }
 
 std::int32_t realArraySizeDim(RealArray a, std::int32_t i) { return arraySizeDim(a, i); }
@@ -89,23 +77,21 @@ RealArray realArrayFromScalars(std::int32_t n, ...)
     RealArray r = arrayCreateVector<double>(n);
     va_list ap;
     va_start(ap, n);
-    for (std::int32_t i = 0; i < n; ++i) r.data[i] = va_arg(ap, double);
+    arrayReadElements(r.data, n, ap);
     va_end(ap);
     return r;
 }
 
 RealArray realArrayConstruct(std::int32_t n, ...)
 {
-    if (n < 0) tempPoolNegativeCount();
-    if (n == 0) arraySizeError();  // no array gives the element shape
+    arrayRequireOperands(n);
     va_list ap;
     va_start(ap, n);
-    RealArray first = va_arg(ap, RealArray);
+    RealArray first = arrayReadFirst<double>(ap);
     va_end(ap);
     RealArray r = arrayConstructBegin(n, first);
-    bool agree = true;
     va_start(ap, n);
-    for (std::int32_t i = 0; i < n && agree; ++i) agree = arrayConstructPut(r, i, va_arg(ap, RealArray));
+    bool agree = arrayConstructFrom(r, n, ap);
     va_end(ap);
     if (!agree) arraySizeError();
     return r;
@@ -113,24 +99,16 @@ RealArray realArrayConstruct(std::int32_t n, ...)
 
 RealArray realArrayCat(std::int32_t k, std::int32_t n, ...)
 {
-    if (n < 0) tempPoolNegativeCount();
-    if (n == 0) arraySizeError();
+    arrayRequireOperands(n);
+    RealArray first;
+    std::int64_t total = 0;
     va_list ap;
     va_start(ap, n);
-    RealArray first = va_arg(ap, RealArray);
-    bool agree = k >= 1 && k <= first.ndims && first.dims[k - 1] >= 0;
-    std::int64_t total = agree ? first.dims[k - 1] : 0;
-    for (std::int32_t i = 1; i < n && agree; ++i) {
-        RealArray ai = va_arg(ap, RealArray);
-        agree = arrayCatAgrees(first, ai, k);
-        if (agree) total += ai.dims[k - 1];
-    }
+    bool agree = arrayCatMeasure(k, n, ap, &first, &total);
     va_end(ap);
-    if (!agree || total > INT32_MAX) arraySizeError();
-    RealArray r = arrayCatBegin(first, k, static_cast<std::int32_t>(total));
-    std::int32_t offset = 0;
+    RealArray r = arrayCatBegin(first, k, arrayCatTotal(agree, total));
     va_start(ap, n);
-    for (std::int32_t i = 0; i < n; ++i) arrayCatPut(r, k, &offset, va_arg(ap, RealArray));
+    arrayCatFrom(r, k, n, ap);
     va_end(ap);
     return r;
 }
@@ -146,8 +124,7 @@ RealArray realArraySlice(RealArray a, ...)
     va_start(ap, a);
     std::int32_t items = arrayCollectIndexItems(ap, &fault);
     va_end(ap);
-    if (items < 0) errorTrap(fault);
-    return arraySliceCollected(a, items);
+    return arraySliceAfterCollect(a, items, fault);
 }
 
 void realArrayAssignSlice(RealArray source, RealArray destination, ...)
@@ -158,8 +135,7 @@ void realArrayAssignSlice(RealArray source, RealArray destination, ...)
     va_start(ap, destination);
     std::int32_t items = arrayCollectIndexItems(ap, &fault);
     va_end(ap);
-    if (items < 0) errorTrap(fault);
-    arrayAssignSliceCollected(copy, destination, items);
+    arrayAssignSliceAfterCollect(copy, destination, items, fault);
 }
 
 RealArray realArrayFill(double s, std::int32_t k, ...)
@@ -167,7 +143,7 @@ RealArray realArrayFill(double s, std::int32_t k, ...)
     RealArray r = arrayNewDims<double>(k);
     va_list ap;
     va_start(ap, k);
-    readSizes(&r, ap);
+    arrayReadSizes(r.dims, k, ap);
     va_end(ap);
     arrayNewElements(&r);
     return arrayFillInto(r, s);
@@ -177,16 +153,12 @@ RealArray realArrayFillInto(RealArray a, double s) { return arrayFillInto(a, s);
 
 RealArray realArrayFillArray(RealArray a, std::int32_t k, ...)
 {
-    if (k < 0) tempPoolNegativeCount();
-    RealArray r = arrayNewDims<double>(k + a.ndims);
+    RealArray r = arrayFillArrayBegin(a, k);
     va_list ap;
     va_start(ap, k);
-    for (std::int32_t i = 0; i < k; ++i) r.dims[i] = va_arg(ap, int);
+    arrayReadSizes(r.dims, k, ap);
     va_end(ap);
-    for (std::int32_t i = 0; i < a.ndims; ++i) r.dims[k + i] = a.dims[i];
-    arrayNewElements(&r);
-    arrayFillArrayElements(r, k, a);
-    return r;
+    return arrayFillArrayFinish(r, k, a);
 }
 
 RealArray realArrayVectorView(RealArray a) { return arrayVectorView(a); }
@@ -203,11 +175,9 @@ RealArray realArrayWrap(double* buffer, std::int32_t k, ...)
     RealArray r = arrayNewDims<double>(k);
     va_list ap;
     va_start(ap, k);
-    readSizes(&r, ap);
+    arrayReadSizes(r.dims, k, ap);
     va_end(ap);
-    if (arrayCount(r) < 0) tempPoolNegativeCount();
-    r.data = buffer;
-    return r;
+    return arrayWrapFinish(r, buffer);
 }
 
 void realArrayCopyOut(double* buffer, RealArray a) { arrayCopyOut(buffer, a); }

@@ -11,6 +11,9 @@
 
 namespace {
 
+// The first step bound, relative to the scaled variables.
+constexpr double kFirstStepBound = 100.0;
+
 inline void line(const char* text) { printMessageLine(text, static_cast<int>(std::strlen(text))); }
 
 inline void lineReal(const char* text, double value)
@@ -90,7 +93,7 @@ void solveAndReport(const EntryStyle& style, int* request, int type, int n, doub
     QrvNL(request, type, n, x, f, fjac, tol1, tol2, info, work, lwork, iwork, nominal);
     if (*request > 0) return;
 
-    if (*info != 1) {
+    if (*info != nlInfoConverged) {
         if ((flags & LogSolverSummary) || !(flags & LogQuiet))
             nlReportFailure(&time, &systemNumber, info, &n, &type, &tol1, x, f, residualCounts,
                             jacobianCounts, &systemCapacity, names);
@@ -122,37 +125,38 @@ void QrvNL(int* request, int type, int n, double* x, double* f, double* fjac, do
     int firstSupplied;
     switch (type) {
     case nlJacobianSupplied:
-        mode = 1;
+        mode = nlModeSupplied;
         firstSupplied = 0;
         break;
     case nlJacobianNumeric:
-        mode = 2;
+        mode = nlModeNumeric;
         firstSupplied = 0;
         break;
     case nlJacobianFirstSupplied:
-        mode = 2;
+        mode = nlModeNumeric;
         firstSupplied = 1;
         break;
     default:
         // A start code stays as it was (the caller sees INFO 0); a solve
         // under way cannot go on and ends.
-        *info = 0;
+        *info = nlInfoImproperInput;
         if (*request > 0) *request = nlDone;
         return;
     }
-    if (n <= 0 || static_cast<long long>(lwork) < 20LL + 7LL * n + static_cast<long long>(n) * (n + 1) / 2) {
-        *info = 0;
+    if (n <= 0 || static_cast<long long>(lwork) < nlSolverWorkHead + 7LL * n +
+                                                      static_cast<long long>(n) * (n + 1) / 2) {
+        *info = nlInfoImproperInput;
         *request = nlDone;
         return;
     }
-    const int maxfev = (type == nlJacobianNumeric ? 200 : 100) * (n + 1);
+    const int maxfev = nlCallLimit(type, n);
     const double rootN = std::sqrt(static_cast<double>(n));
     double tolA = tol1 * rootN;
     if (tolA <= 0.0) tolA = std::sqrt(epsmch);
     double tolB = tol2 * rootN;
     if (!(tolB <= tolA)) tolB = tolA;
     const int lr = n * (n + 1) / 2;
-    double* diag = work + 20;
+    double* diag = work + nlSolverWorkHead;
     double* qtf = diag + n;
     double* wa1 = qtf + n;
     double* wa2 = wa1 + n;
@@ -161,9 +165,9 @@ void QrvNL(int* request, int type, int n, double* x, double* f, double* fjac, do
     double* rowScale = wa4 + n;
     double* r = rowScale + n;
     nlHybridCore(request, mode, n, x, f, fjac, n, tolA, tolB, maxfev, n - 1, n - 1, nominal, diag,
-                 rowScale, 100.0, info, &iwork[0], &iwork[1], r, lr, qtf, wa1, wa2, wa3, wa4,
-                 firstSupplied, work, iwork);
-    if (*info == 5) *info = 4;
+                 rowScale, kFirstStepBound, info, &iwork[0], &iwork[1], r, lr, qtf, wa1, wa2, wa3,
+                 wa4, firstSupplied, work, iwork);
+    if (*info == nlInfoStalled) *info = nlInfoNotProgressing;
 }
 
 int nlSolveByRef(int* request, const int* type, const int* n, double* x, double* f, double* fjac,
@@ -251,20 +255,19 @@ void nlReportFailure(const double* time, const int* systemNumber, const int* inf
     lineInteger("   Nonlinear system of equations number = ", *systemNumber);
     lineReal("   Infinity-norm of residue = ", residueNorm(*n, f));
     switch (*info) {
-    case 0:
+    case nlInfoImproperInput:
         line("   Improper input parameters (wrong initialization)");
         break;
-    case 2:
+    case nlInfoCallLimit:
         line("   Number of calls to nonlinear solver QrvNL has reached or exceeded");
-        lineInteger("   the maximum allowed number of function calls= ",
-                    (*type == nlJacobianNumeric ? 200 : 100) * (*n + 1));
+        lineInteger("   the maximum allowed number of function calls= ", nlCallLimit(*type, *n));
         break;
-    case 3:
+    case nlInfoNoImprovement:
         lineReal("   The tolerance of ", *tol1);
         line("   is too small. No further improvement");
         line("   in the approximate solution is possible.");
         break;
-    case 4:
+    case nlInfoNotProgressing:
         line("   Iteration is not making good progress.");
         break;
     default:

@@ -56,8 +56,28 @@ enum : int {
     nlJacobianFirstSupplied = 3,
 };
 
-// Sizes the caller must provide.
-inline constexpr int nlSolverWorkLength(int n) { return 20 + 7 * n + n * (n + 1) / 2; }
+// INFO: the outcome of a solve, to be read once the request is nlDone.
+enum : int {
+    nlInfoImproperInput = 0,   // wrong initialisation (type, n, nominal values, work length)
+    nlInfoConverged = 1,       // also the end of a bounded start
+    nlInfoCallLimit = 2,       // the residual evaluations reached the call limit
+    nlInfoNoImprovement = 3,   // the step bound fell to the machine precision
+    nlInfoNotProgressing = 4,  // slow progress, or a failed first evaluation
+};
+
+// The call limit of a solve: residual evaluations, difference points included.
+inline constexpr int nlCallLimit(int type, int n)
+{
+    return (type == nlJacobianNumeric ? 200 : 100) * (n + 1);
+}
+
+// Sizes the caller must provide: the work array holds nlSolverWorkHead saved
+// values, then seven vectors of n and the packed triangle of the QR factor.
+inline constexpr int nlSolverWorkHead = 20;
+inline constexpr int nlSolverWorkLength(int n)
+{
+    return nlSolverWorkHead + 7 * n + n * (n + 1) / 2;
+}
 inline constexpr int nlSolverIntStateLength = 19;
 
 // The live entry of the models.

@@ -1,5 +1,6 @@
 // Lifecycle hooks of the table and delay registries, called by the block at
-// each initialisation and after each initial call.
+// each initialisation (the model's memory reset frees the delays) and after
+// each initial call (delayNewPass closes the call-order allocation pass).
 #pragma once
 
 void qrvTableReset();

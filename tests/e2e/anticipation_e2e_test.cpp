@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "demo_model.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ std::vector<std::string> splitLine(const std::string& line)
 SimRun simulate(const std::string& options)
 {
     SimRun run;
-    std::string file = ::testing::TempDir() + "plovix_anticipation_" +
+    std::string file = scratchDir() + "anticipation_" +
                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".csv";
     std::string command = std::string("'") + PLOVIX_SIM + "' --solver=euler " + options + " --output-file='" +
                           file + "' '" + PLOVIX_DEMO_BLOCK + "'";
@@ -62,7 +63,6 @@ SimRun simulate(const std::string& options)
         for (const std::string& field : splitLine(line)) row.push_back(std::strtod(field.c_str(), nullptr));
         run.rows.push_back(row);
     }
-    std::remove(file.c_str());
     return run;
 }
 

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_dir.h"
+
 extern char** environ;
 
 struct SimRun {
@@ -32,14 +34,15 @@ inline std::string readFile(const std::string& path)
     return s.str();
 }
 
-// A file name unique to the running test.
+// A file name unique to the running test, in the process's temporary folder
+// (removed at the end unless a test failed).
 inline std::string scratchPath(const std::string& suffix)
 {
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();
     for (char& c : name)
         if (c == '/') c = '_';
-    return testing::TempDir() + "plovix_" + std::to_string(getpid()) + "_" + name + suffix;
+    return scratchDir() + name + suffix;
 }
 
 // Runs plovix-sim with args. With `files`, the results go to a file (read

@@ -160,6 +160,25 @@ TEST(SimulatorCommandLine, BlankSeparatedValuesAndOverridesOnTopOfTheDefaults)
     EXPECT_EQ(r.at(2, "y[2]"), 0.5);
 }
 
+// Numbers below the normal range are numbers like any other: they reach the
+// block as written and come back in the results as printf writes them.
+TEST(SimulatorCommandLine, SubnormalNumbersReachTheBlockAndTheResults)
+{
+    // Start value 1e-308 (x[0] at t = 0); gain 1, so y[2] is the input.
+    SimRun run = runSim({"--stop-time=1", "--output-interval=1", "--parameter=3=1e-308",
+                         "--parameter=4=1", "--input=0=4.9e-324", "--input-step=0=-2e-310@0.5",
+                         PLOVIX_DEMO_BLOCK});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    Results r = parseResults(run.csv);
+    ASSERT_GE(r.rows.size(), 3u);
+    // Subnormal doubles hold fewer digits: 1e-308 reads back as printf
+    // writes strtod's value of it.
+    EXPECT_EQ(r.text[0][1], formatTime(std::strtod("1e-308", nullptr)));
+    EXPECT_EQ(r.text[0][1], "9.999999999999999e-309");
+    EXPECT_EQ(r.text[0][1 + 1 + demo::OutGainInput], "4.940656458412465e-324");
+    EXPECT_EQ(r.text.back()[1 + 1 + demo::OutGainInput], formatTime(std::strtod("-2e-310", nullptr)));
+}
+
 TEST(SimulatorResults, HeaderAndAGridOfStartPlusMultiplesOfTheInterval)
 {
     // 0.1 + n * 0.1 differs from the accumulated sum from n = 3 on; the stop

@@ -1,11 +1,15 @@
 #!/bin/sh
-# Fails when an object file of the pools and arrays refers to the heap
-# (malloc and friends, operator new/delete). Arguments: the object files.
+# Fails when an object file of the pools, arrays (the matrix inverse
+# included) and run-time strings refers to the heap (malloc and friends,
+# operator new/delete). Arguments: the object files.
 status=0
 checked=0
 for object in "$@"; do
   case "$object" in
     *modellib/temp_pools.cpp.o|*modellib/array_core.cpp.o|*modellib/real_array.cpp.o) ;;
+    *modellib/integer_array.cpp.o|*modellib/boolean_array.cpp.o) ;;
+    *modellib/string_array.cpp.o|*modellib/runtime_strings.cpp.o) ;;
+    *modellib/matrix_inverse.cpp.o) ;;
     *) continue ;;
   esac
   checked=$((checked + 1))
@@ -16,5 +20,5 @@ for object in "$@"; do
     echo "$object: no heap use"
   fi
 done
-[ "$checked" -eq 3 ] || { echo "expected 3 objects, found $checked"; exit 1; }
+[ "$checked" -eq 8 ] || { echo "expected 8 objects, found $checked"; exit 1; }
 exit $status

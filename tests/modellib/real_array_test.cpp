@@ -1,5 +1,7 @@
 // Real array operations against numpy results (fixtures/real_array_cases.inc)
-// and the documented edge cases.
+// and the documented edge cases. The structural cases that every family
+// shares (slices, joins, fills, transposes, column-major copies) run for all
+// of them in array_families_test.cpp.
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -70,60 +72,6 @@ Operands operands()
                     indexVector({4, 1, 2}), indexVector({4, 3, 2, 1})};
 }
 
-struct SliceCase {
-    const char* expected;
-    RealArray (*op)(const Operands& o);
-};
-
-const SliceCase kSliceCases[] = {
-    {"slice.A.s2.all", [](const Operands& o) { return realArraySlice(o.A, IndexScalar, 2, IndexAll, IndexEnd); }},
-    {"slice.A.r1_3.s2",
-     [](const Operands& o) { return realArraySlice(o.A, IndexRange, 1, 3, IndexScalar, 2, IndexEnd); }},
-    {"slice.A.v31.rs1_2_4",
-     [](const Operands& o) {
-         return realArraySlice(o.A, IndexVector, o.v31, IndexRangeStep, 1, 2, 4, IndexEnd);
-     }},
-    {"slice.A.s2", [](const Operands& o) { return realArraySlice(o.A, IndexScalar, 2, IndexEnd); }},
-    {"slice.A.rs3_m1_1",
-     [](const Operands& o) { return realArraySlice(o.A, IndexRangeStep, 3, -1, 1, IndexEnd); }},
-    {"slice.A.rs2_2_1",
-     [](const Operands& o) { return realArraySlice(o.A, IndexRangeStep, 2, 2, 1, IndexEnd); }},
-    {"slice.B.all.s2", [](const Operands& o) { return realArraySlice(o.B, IndexAll, IndexScalar, 2, IndexEnd); }},
-    {"slice.B.s2.s3.s1",
-     [](const Operands& o) {
-         return realArraySlice(o.B, IndexScalar, 2, IndexScalar, 3, IndexScalar, 1, IndexEnd);
-     }},
-    {"slice.C.all.r2_3.rs1_2_4",
-     [](const Operands& o) {
-         return realArraySlice(o.C, IndexAll, IndexRange, 2, 3, IndexRangeStep, 1, 2, 4, IndexEnd);
-     }},
-    {"slice.C.s2.v31",
-     [](const Operands& o) { return realArraySlice(o.C, IndexScalar, 2, IndexVector, o.v31, IndexEnd); }},
-    {"slice.C.v21.rs3_m2_1",
-     [](const Operands& o) {
-         return realArraySlice(o.C, IndexVector, o.v21, IndexRangeStep, 3, -2, 1, IndexEnd);
-     }},
-    {"slice.C.rs2_m1_1.s3.v4_1_2",
-     [](const Operands& o) {
-         return realArraySlice(o.C, IndexRangeStep, 2, -1, 1, IndexScalar, 3, IndexVector, o.v412,
-                               IndexEnd);
-     }},
-    {"slice.C.all.all.s4",
-     [](const Operands& o) { return realArraySlice(o.C, IndexAll, IndexAll, IndexScalar, 4, IndexEnd); }},
-};
-
-TEST_F(RealArrayTest, SlicesMatchNumpy)
-{
-    Operands o = operands();
-    for (const SliceCase& c : kSliceCases) {
-        RealArray r{};
-        ASSERT_EQ(trapMessage([&] { r = c.op(o); }), "(no trap)") << c.expected;
-        EXPECT_TRUE(matchesFixture(r, c.expected));
-    }
-    EXPECT_TRUE(matchesFixture(o.A, "A"));  // slicing leaves its argument alone
-    EXPECT_TRUE(matchesFixture(o.C, "C"));
-}
-
 TEST_F(RealArrayTest, EmptySelectionsAndStepZero)
 {
     RealArray A = fixture("A");
@@ -178,82 +126,13 @@ TEST_F(RealArrayTest, SliceSubscriptsOutsideTheArrayAreRejected)
     EXPECT_TRUE(matchesFixture(A, "A"));
 }
 
-TEST_F(RealArrayTest, SliceAssignmentMatchesNumpyAlsoWhenSourceAndDestinationOverlap)
-{
-    struct Case {
-        const char* expected;
-        void (*op)(const Operands& o);
-    } cases[] = {
-        {"assign.A.s2.r2_3",
-         [](const Operands& o) {
-             realArrayAssignSlice(realArrayFromScalars(2, 100.0, 200.0), o.A, IndexScalar, 2, IndexRange,
-                                  2, 3, IndexEnd);
-         }},
-        {"assign.A.overlap.row1",
-         [](const Operands& o) {
-             realArrayAssignSlice(realArraySubArray(1, 0, o.A), o.A, IndexScalar, 1, IndexVector, o.v4321,
-                                  IndexEnd);
-         }},
-        {"assign.C.all.s2",
-         [](const Operands& o) { realArrayAssignSlice(o.D, o.C, IndexAll, IndexScalar, 2, IndexEnd); }},
-        {"assign.C.s2.v31",
-         [](const Operands& o) {
-             realArrayAssignSlice(o.D, o.C, IndexScalar, 2, IndexVector, o.v31, IndexEnd);
-         }},
-        {"assign.C.overlap.block",
-         [](const Operands& o) {
-             realArrayAssignSlice(realArraySubArray(1, 0, o.C), o.C, IndexScalar, 1, IndexRangeStep, 3, -1,
-                                  1, IndexEnd);
-         }},
-        {"assign.C.overlap.strided",
-         [](const Operands& o) {
-             realArrayAssignSlice(realArrayWrap(o.C.data, 3, 2, 2, 2), o.C, IndexAll, IndexRangeStep, 1, 2,
-                                  3, IndexRangeStep, 2, 2, 4, IndexEnd);
-         }},
-    };
-    for (const Case& c : cases) {
-        tempPoolsReset();
-        Operands o = operands();
-        ASSERT_EQ(trapMessage([&] { c.op(o); }), "(no trap)") << c.expected;
-        bool onA = c.expected[7] == 'A';
-        EXPECT_TRUE(matchesFixture(onA ? o.A : o.C, c.expected));
-    }
-}
-
 // ---- Joining, filling, views and column-major copies ------------------------
 
-TEST_F(RealArrayTest, JoiningAndFillingMatchNumpy)
+TEST_F(RealArrayTest, FillsHoldTheirValue)
 {
-    Operands o = operands();
-    RealArray B2 = fixture("B2"), B3 = fixture("B3"), B4 = fixture("B4");
-    struct Case {
-        const char* expected;
-        RealArray r;
-    } cases[] = {
-        {"cat.1", realArrayCat(1, 2, arr({1, 2}, {1, 2}), arr({2, 2}, {3, 4, 5, 6}))},
-        {"cat.2", realArrayCat(2, 2, arr({2, 1}, {1, 2}), arr({2, 2}, {3, 4, 5, 6}))},
-        {"cat.B.B2.axis2", realArrayCat(2, 2, o.B, B2)},
-        {"cat.B3.B.B3.axis1", realArrayCat(1, 3, B3, o.B, B3)},
-        {"cat.B.B4.axis3", realArrayCat(3, 2, o.B, B4)},
-        {"construct.vectors",
-         realArrayConstruct(2, arr({3}, {1, 2, 3}), arr({3}, {4, 5, 6}))},
-        {"construct.A.2A.3A", realArrayConstruct(3, o.A, realArrayScale(o.A, 2.0), realArrayScale(o.A, 3.0))},
-        {"fillarray.v.3", realArrayFillArray(arr({2}, {1, 2}), 1, 3)},
-        {"fillarray.A.2.2", realArrayFillArray(o.A, 2, 2, 2)},
-        {"transpose.A", realArrayTranspose(o.A)},
-        {"transpose.C", realArrayTranspose(o.C)},
-        {"symmetric.M", realArraySymmetric(fixture("M"))},
-        {"colmajor.A", realArrayToColumnMajor(o.A)},
-        {"colmajor.C", realArrayToColumnMajor(o.C)},
-        {"colmajor.C.data", realArrayVectorView(realArrayToColumnMajor(o.C))},
-    };
-    for (const Case& c : cases) EXPECT_TRUE(matchesFixture(c.r, c.expected));
-
     EXPECT_TRUE(holds(realArrayFill(2.5, 2, 2, 3), {2, 3}, {2.5, 2.5, 2.5, 2.5, 2.5, 2.5}));
     EXPECT_TRUE(holds(realArrayFill(1.0, 0), {}, {1.0}));
-    EXPECT_TRUE(holds(realArrayScalarToArray(7.0, 3), {1, 1, 1}, {7.0}));
-    EXPECT_TRUE(holds(realArraySymmetric(arr({2, 2}, {1, 2, 3, 4})), {2, 2}, {1, 2, 2, 4}));
-    EXPECT_TRUE(holds(realArrayToColumnMajor(arr({2, 3}, {1, 2, 3, 4, 5, 6})), {3, 2}, {1, 4, 2, 5, 3, 6}));
+    EXPECT_TRUE(holds(realArrayFillInto(arr({2}, {1, 2}), -0.0), {2}, {-0.0, -0.0}));
 }
 
 TEST_F(RealArrayTest, JoiningRejectsOperandsThatDoNotAgree)
@@ -560,61 +439,3 @@ TEST_F(RealArrayTest, ConversionsShareSizesAndSaturate)
 }
 
 }  // namespace
-
-// ---- The same operations over the other element types ---------------------------
-
-namespace generic {
-
-int collectItems(int unused, ...)
-{
-    const char* fault = nullptr;
-    va_list ap;
-    va_start(ap, unused);
-    int items = arrayCollectIndexItems(ap, &fault);
-    va_end(ap);
-    return items;
-}
-
-}  // namespace generic
-
-TEST_F(RealArrayTest, TheGenericOperationsServeIntegerAndStringElements)
-{
-    // An Integer twin of B (2 x 3 x 2, 1..12): a slice whose blocks hold two
-    // elements, a transpose and a column-major copy, against the Real results.
-    int sizes[] = {2, 3, 2};
-    IntegerArray b = arrayCreateFromDims<std::int32_t>(3, sizes);
-    for (int i = 0; i < 12; ++i) b.data[i] = i + 1;
-    int items = generic::collectItems(0, IndexAll, IndexScalar, 2, IndexEnd);
-    ASSERT_EQ(items, 2);
-    IntegerArray s = arraySliceCollected(b, items);
-    RealArray expected = fixture("slice.B.all.s2");
-    ASSERT_EQ(s.ndims, expected.ndims);
-    for (int i = 0; i < realArrayCount(expected); ++i) EXPECT_EQ(s.data[i], expected.data[i]);
-    IntegerArray cm = arrayToColumnMajor(b);
-    RealArray cmReal = realArrayToColumnMajor(fixture("B"));
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(cm.data[i], cmReal.data[i]);
-
-    // Integer reductions start from element 0 and wrap instead of overflowing.
-    int two[] = {2};
-    IntegerArray neg = arrayCreateFromDims<std::int32_t>(1, two);
-    neg.data[0] = -3;
-    neg.data[1] = -1;
-    EXPECT_EQ(arrayMax(neg), -1);
-    EXPECT_EQ(arrayMin(neg), -3);
-    neg.data[0] = INT32_MAX;
-    neg.data[1] = 1;
-    EXPECT_EQ(arraySum(neg), INT32_MIN);
-
-    // Strings: the elements are pointers, shared, never copied.
-    char a[] = "a", bb[] = "b", c[] = "c", d[] = "d", e[] = "e", f[] = "f";
-    int s23[] = {2, 3};
-    StringArray m = arrayCreateFromDims<char*>(2, s23);
-    char* values[] = {a, bb, c, d, e, f};
-    for (int i = 0; i < 6; ++i) m.data[i] = values[i];
-    EXPECT_EQ(m.data, stringPointerPool);
-    StringArray t = arrayTranspose(m);
-    char* transposed[] = {a, d, bb, e, c, f};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(t.data[i], transposed[i]);
-    StringArray filled = arrayFillInto(arrayCreateLike(m), static_cast<char*>(e));
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(filled.data[i], e);
-}

@@ -806,6 +806,42 @@ TEST(NlCore, LineSearchRowsBreakAfterTheThirdComponent)
     EXPECT_NE(text.find(expected), std::string::npos) << text;
 }
 
+// Rows of numbers that print at full length (sign, 16 digits, a three-digit
+// exponent) come out whole: three components on the first line, five on the
+// next, the rest and the closing braces on the last.
+TEST(NlCore, LineSearchRowsOfTheLongestNumbersAreWhole)
+{
+    TraceFlags trace(LogSolverTrace);
+    ConsoleCapture console;
+    const int n = 9;
+    NlCaller c(n, nullptr);
+    c.flags = LogQuiet;
+    c.request = nlStartFresh;
+    c.call();
+    c.request += nlEvalFailedOffset;
+    c.call();
+    ASSERT_EQ(c.request, nlEvalLineSearchPoint);
+    std::vector<double> residual(n);
+    for (int i = 0; i < n; ++i) residual[i] = -(1.0 + (i + 1) / 11.0) * 1e-300;
+    c.f = residual;
+    c.call();
+    std::string text = console.take();
+    // No step was made and the row scales are 1: the distance is 0 and the
+    // norm is that of the residual.
+    char expected[1000];
+    int pos = std::snprintf(expected, sizeof expected, "{ -0, %.16g",
+                            guardedNorm2(n, residual.data()));
+    for (int i = 0; i < n; ++i) {
+        char number[40];
+        std::snprintf(number, sizeof number, "%.16g", residual[i]);
+        ASSERT_EQ(std::strlen(number), 23u);
+        pos += std::snprintf(expected + pos, sizeof expected - pos, ", %s%s", number,
+                             i == 2 || i == 7 ? "\n" : "");
+    }
+    std::snprintf(expected + pos, sizeof expected - pos, "},\n");
+    EXPECT_NE(text.find(expected), std::string::npos) << text;
+}
+
 }  // namespace
 
 namespace {

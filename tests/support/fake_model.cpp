@@ -5,6 +5,7 @@
 
 #include "core/block_state.h"
 #include "block/model_binding.h"
+#include "tables/table_lifecycle.h"
 
 FakeModel fakeModel;
 
@@ -48,10 +49,12 @@ void driverSizesOf(DriverSizes* d)
     appendLog("sizes;");
 }
 
+// Like every model's memory reset, it frees the delays.
 void reset()
 {
     ++fakeModel.resetCount;
     appendLog("reset;");
+    delayFreeAll();
 }
 
 int evaluate(int* demandLevel, int* levelDone, double* time, double* states, double*,

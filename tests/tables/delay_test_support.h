@@ -1,0 +1,88 @@
+// Shared helpers of the delay tests: an armed error handler with the text the
+// trap printed, empty registries around every test, and the samples a ring
+// holds.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "capture.h"
+#include "core/block_state.h"
+#include "tables/call_order_delays.h"
+#include "tables/delay_ring.h"
+#include "tables/table_lifecycle.h"
+
+// Runs body with errorJumpBuffer armed; true when errorTrap jumped out of it.
+// The body runs between setjmp and the jump, so it keeps to plain data.
+template <class F>
+bool trapped(F&& body)
+{
+    if (setjmp(errorJumpBuffer) != 0) {
+        errorHandlerArmed = 0;
+        return true;
+    }
+    errorHandlerArmed = 1;
+    body();
+    errorHandlerArmed = 0;
+    return false;
+}
+
+// What errorTrap printed for body ("(no trap)" when it returned): the whole
+// command-window text, time line included.
+template <class F>
+std::string trapText(F&& body)
+{
+    ConsoleCapture console;
+    logFlags = 0;
+    currentTime = 0.0;
+    if (!trapped(body)) return "(no trap)";
+    return console.take();
+}
+
+// The command-window text of errorTrap for message at time 0.
+inline std::string trapReport(const std::string& message)
+{
+    return "The following error was detected at time: 0\n" + message + "\n";
+}
+
+// Both registries and the call-order state as at load, before and after
+// every test.
+class DelayTest : public ::testing::Test {
+protected:
+    void SetUp() override { clearRegistries(); }
+    void TearDown() override { clearRegistries(); }
+    static void clearRegistries()
+    {
+        errorHandlerArmed = 0;
+        eventPassCounter = 0;  // outside any call of the event driver
+        initialCall = 0;
+        delayFreeAll();
+        delayFreeByOrder();
+    }
+};
+
+// The samples in use, from the tail forward to the head.
+inline std::vector<std::pair<double, double>> liveSamples(const DelayBuffer& b)
+{
+    std::vector<std::pair<double, double>> s;
+    for (int k = b.tail, n = 0; n < b.size; k = nextSlot(b, k), ++n) {
+        s.emplace_back(b.times[k], b.values[k]);
+        if (k == b.head) break;
+    }
+    return s;
+}
+
+// True when every index of the ring lies inside its slots and lookup among
+// the samples in use.
+inline bool ringConsistent(const DelayBuffer& b)
+{
+    auto inside = [&](int k) { return k >= 0 && k < b.size; };
+    if (!b.times || b.values != b.times + b.size || !inside(b.tail) || !inside(b.head) ||
+        !inside(b.lookup))
+        return false;
+    return b.lookup != b.tail && slotOffset(b, b.lookup) <= slotOffset(b, b.head);
+}
