@@ -154,8 +154,10 @@ double qrvTableTimeValueEvent(int id, int column, double time)
             registerTimeEvent(t.startTime);
             return 0.0;
         }
-        if (nrow <= 1) return y(t, 1, column);
+        // Cleared before a table of one row returns too, so that its value
+        // after the start time is its ordinate, not the 0 before the start.
         t.eventState = TimeWithinPoints;
+        if (nrow <= 1) return y(t, 1, column);
         int i = t.hint[0];
         const double tFirst = firstTime(t), tLast = lastTime(t);
         if (repeats(t) && tRel >= below(tLast)) {

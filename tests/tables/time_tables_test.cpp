@@ -129,6 +129,17 @@ TEST_F(TimeTables, StartTimeLaterThanTheSimulation)
     EXPECT_EQ(5.0, plainCall(id, 5.5));
 }
 
+TEST_F(TimeTables, ATableOfOneRowStartsAtItsStartTime)
+{
+    const TableData row = lineTable({3}, {{-4}}, 0);
+    const int id = timeInit(2.0, 0, 1, row);
+    EXPECT_EQ(2.0, nextTimeEvent);
+    EXPECT_EQ(0.0, plainCall(id, 1.0));
+    EXPECT_EQ(-4.0, eventCall(id, 2.0));
+    EXPECT_EQ(kNoEvent, nextTimeEvent);
+    EXPECT_EQ(-4.0, plainCall(id, 2.5));
+}
+
 TEST_F(TimeTables, HoldKeepsTheLastValue)
 {
     const int id = timeInit(0.0, 0, 0, kRamp);
