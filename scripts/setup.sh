@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build
+  build-essential cmake ninja-build clang
   liblapack-dev libblas-dev libcminpack-dev libf2c2-dev libsundials-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3-numpy python3-scipy

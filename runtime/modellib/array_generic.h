@@ -411,13 +411,16 @@ ArrayRecord<T> arrayVectorView(ArrayRecord<T> a)
 }
 
 // Sizes (d1, d2) of A, d2 = 1 for a vector and (1, 1) for a scalar; sizes
-// beyond the second are not folded in.
+// beyond the second are not folded in. When one of those is 0, A has fewer
+// than d1·d2 elements for the view to cover, which is reported.
 template <class T>
 ArrayRecord<T> arrayMatrixView(ArrayRecord<T> a)
 {
+    std::int32_t sizes[2] = {a.ndims >= 1 ? a.dims[0] : 1, a.ndims >= 2 ? a.dims[1] : 1};
+    if (arraySizesProduct(2, sizes) > arrayCount(a)) arraySizeError();
     ArrayRecord<T> r = arrayNewDims<T>(2);
-    r.dims[0] = a.ndims >= 1 ? a.dims[0] : 1;
-    r.dims[1] = a.ndims >= 2 ? a.dims[1] : 1;
+    r.dims[0] = sizes[0];
+    r.dims[1] = sizes[1];
     r.data = a.data;
     return r;
 }
@@ -916,12 +919,15 @@ inline T* arrayElementAt(ArrayRecord<T> a, std::int32_t position)
     return a.data + position;
 }
 
-// A record for k leading sizes, still to be read, and A's sizes.
+// A record for k leading sizes, still to be read, and A's sizes. A count of
+// sizes beyond the sizes pool is reported before k + ndims could leave int32.
 template <class T>
 inline ArrayRecord<T> arrayFillArrayBegin(ArrayRecord<T> a, std::int32_t k)
 {
     if (k < 0) tempPoolNegativeCount();
-    return arrayNewDims<T>(k + a.ndims);
+    std::int64_t ndims = static_cast<std::int64_t>(k) + a.ndims;
+    if (ndims > kDimsPoolCapacity) tempPoolExhausted(TempPoolDims);
+    return arrayNewDims<T>(static_cast<std::int32_t>(ndims));
 }
 
 // r has k leading sizes read from the list; the rest are A's, and it holds

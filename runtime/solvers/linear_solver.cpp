@@ -639,5 +639,3 @@ double dotUnit(const int* n, const double* x, const double* y)
     for (int i = 0; i < *n; ++i) sum += x[i] * y[i];
     return sum;
 }
-
-int XERBLA(const char*, const int*) { return 0; }

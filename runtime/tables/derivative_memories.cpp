@@ -51,6 +51,13 @@ double derivativeRingQuotient(DelayBuffer& b, double time)
     double upper = 0.0;
     bool atNewest = false;
     for (int steps = 0; time > b.times[b.lookup] && steps < b.size; ++steps) {
+        // The newest sample ends the search: after a step back, the slots
+        // beyond it may still hold later samples of the rejected step.
+        if (b.lookup == b.head) {
+            upper = time;
+            atNewest = true;
+            break;
+        }
         double passed = b.times[b.lookup];
         b.lookup = nextSlot(b, b.lookup);
         if (b.times[b.lookup] < passed) {

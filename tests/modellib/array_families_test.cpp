@@ -250,6 +250,7 @@ TYPED_TEST(ArrayFamilyTest, ViewsShareTheirArgumentsElements)
     Array mc = F::matrixView(C);  // the first 2 x 3 elements
     EXPECT_TRUE(familyHolds<F>(mc, {2, 3}, {1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(mc.data, C.data);
+    EXPECT_TRUE(familyHolds<F>(F::matrixView(F::createV(3, 0, 3, 2)), {0, 3}, {}));  // covers nothing
     Array flat = F::vectorView(C);
     EXPECT_EQ(flat.ndims, 1);
     EXPECT_EQ(flat.dims[0], 24);
@@ -304,10 +305,18 @@ TYPED_TEST(ArrayFamilyTest, EntryPointsReportBrokenContracts)
     EXPECT_EQ(trapMessage([&] { F::fill(F::element(0), 2, -3, 2); }), negative);
     EXPECT_EQ(trapMessage([&] { F::fillArray(A, -1); }), negative);
     EXPECT_EQ(trapMessage([&] { F::fillArray(A, 1, -2); }), negative);
+    // More leading sizes than the sizes pool holds, also where their count
+    // and A's would not fit in int32.
+    EXPECT_EQ(trapMessage([&] { F::fillArray(A, INT32_MAX); }), "Temporary storage for array sizes is exhausted.");
+    EXPECT_EQ(trapMessage([&] { F::fillArray(A, kDimsPoolCapacity); }),
+              "Temporary storage for array sizes is exhausted.");
     EXPECT_EQ(trapMessage([&] { F::fromScalars(-1); }), negative);
     EXPECT_EQ(trapMessage([&] { F::transpose(two); }), disagree);
     EXPECT_EQ(trapMessage([&] { F::symmetric(r24); }), disagree);
     EXPECT_EQ(trapMessage([&] { F::promote(A, 1); }), disagree);
+    // A matrix view of 2 x 3 over an array of 2 x 3 x 0 would cover six
+    // elements that do not exist.
+    EXPECT_EQ(trapMessage([&] { F::matrixView(F::createV(3, 2, 3, 0)); }), disagree);
     EXPECT_EQ(trapMessage([&] { F::columnMajorFill(A, A); }), disagree);
     EXPECT_EQ(trapMessage([&] { F::subArray(1, 3, A); }), outside);
     EXPECT_EQ(trapMessage([&] { F::subArray(3, 0, A); }), "More subscripts than array dimensions.");

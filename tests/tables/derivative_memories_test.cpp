@@ -125,6 +125,20 @@ TEST_F(DerivativeMemories, StepBackOverTheSampleLastUsedLeavesTheRejectedStepOut
     EXPECT_DOUBLE_EQ(derivativeBlock(id, 3.5, 3.5 * 3.5), 2.9 + 3.5);
 }
 
+TEST_F(DerivativeMemories, TimeJustAfterTheNewestNeverReachesTheSamplesOfARejectedStep)
+{
+    // A step back over two samples leaves the later one (3, 9) in the slot
+    // after the new head; a time within 1e-11 after the head stores nothing
+    // and must take the quotient up to itself, not up to that sample.
+    double id = derivativeInit(0.0, 0.0);
+    for (double t : {1.0, 2.0, 3.0}) derivativeBlock(id, t, t * t);
+    EXPECT_DOUBLE_EQ(derivativeBlock(id, 1.5, 2.25), 2.5);
+    EXPECT_NEAR(derivativeBlock(id, 1.5 + 5e-12, 99.0), 2.5, 1e-9);
+    EXPECT_NEAR(derivativeBlock(id, 1.5 + 9e-12, 99.0), 2.5, 1e-9);
+    // Then on as usual.
+    EXPECT_DOUBLE_EQ(derivativeBlock(id, 1.75, 1.75 * 1.75), 3.25);
+}
+
 TEST_F(DerivativeMemories, StepBackBeforeEverySampleHeldStartsTheMemoryAnew)
 {
     double id = derivativeInit(0.0, 0.0);
