@@ -1,23 +1,16 @@
-// Error texts of the table routines.
+// Error texts of the table routines, in the matrix-file library's buffer.
 #include "table_messages.h"
 
 #include <cstdarg>
-#include <cstdio>
 
 #include "core/console.h"
-
-namespace {
-
-constexpr int kMessageCapacity = 500;
-constinit char messageText[kMessageCapacity] = "";
-
-}  // namespace
+#include "matfile/message_buffer.h"
 
 void tableMessage(const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(messageText, sizeof messageText, format, arguments);
+    formatMessageList(format, arguments);
     va_end(arguments);
 }
 
@@ -25,9 +18,7 @@ void tableFailure(const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(messageText, sizeof messageText, format, arguments);
+    formatMessageList(format, arguments);
     va_end(arguments);
-    errorTrap(messageText);
+    errorTrap(messageBuffer);
 }
-
-const char* tableMessageText() { return messageText; }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/console.h"
+#include "matfile/message_buffer.h"
 #include "table_messages.h"
 #include "user_tables.h"
 
@@ -101,7 +102,7 @@ QrvTable* qrvTableCheckedIndex(int id)
 {
     if (id < 0 || id > lastTableId) {
         qrvTableIdRangeMessage(id);
-        errorTrap(tableMessageText());
+        errorTrap(messageBuffer);
     }
     return &qrvTables[id];
 }

@@ -57,7 +57,7 @@ int qrvTableNearestInt(double v);
 // rounding it.
 QrvTable* qrvTableChecked(double id);
 QrvTable* qrvTableCheckedIndex(int id);
-// Writes the id-range text for id into the shared message text.
+// Writes the id-range text for id into messageBuffer.
 void qrvTableIdRangeMessage(int id);
 
 // Element (row, column) of a table, both from 1.

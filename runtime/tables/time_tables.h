@@ -34,6 +34,6 @@ double qrvTableTimeInitEvent(double time, double nipoType, const char* tableName
 double qrvTableTimeValue(double id, double column, double time, int eventFlag);
 
 // The first and last time point of a registered table; for an unknown id 0,
-// with the id-range text left in the shared message text and no report.
+// with the id-range text left in messageBuffer and no report.
 double qrvTableFirstAbscissa(int id);
 double qrvTableLastAbscissa(int id);

@@ -13,7 +13,7 @@
 #include "core/time_event_registration.h"
 #include "table_data.h"
 #include "table_test_support.h"
-#include "tables/table_messages.h"
+#include "matfile/message_buffer.h"
 #include "tables/table_registry.h"
 #include "tables/time_tables.h"
 
@@ -289,9 +289,9 @@ TEST_F(TimeTables, AbscissaQueriesReportNothing)
     EXPECT_EQ(4.0, qrvTableLastAbscissa(id));
     ConsoleCapture capture;
     EXPECT_EQ(0.0, qrvTableFirstAbscissa(id + 1));
-    EXPECT_STREQ("ID (= 1) of a table is not in the range 0 .. 0\n", tableMessageText());
+    EXPECT_STREQ("ID (= 1) of a table is not in the range 0 .. 0\n", messageBuffer);
     EXPECT_EQ(0.0, qrvTableLastAbscissa(-3));
-    EXPECT_STREQ("ID (= -3) of a table is not in the range 0 .. 0\n", tableMessageText());
+    EXPECT_STREQ("ID (= -3) of a table is not in the range 0 .. 0\n", messageBuffer);
     EXPECT_EQ("", capture.take());
 }
 
