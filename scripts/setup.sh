@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build clang
   liblapack-dev libblas-dev libcminpack-dev libf2c2-dev libsundials-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3-numpy python3-scipy
+  python3-numpy python3-scipy libmatio-dev
 )
 
 missing=()

@@ -6,6 +6,10 @@
 #include "block/model_binding.h"
 #include "block/relations.h"
 #include "block/time_events.h"
+#include "matfile/array_writers.h"
+#include "matfile/data_matrix_cache.h"
+#include "modellib/real_array.h"
+#include "modellib/temp_pools.h"
 #include "tables/call_order_delays.h"
 #include "tables/delay_buffers.h"
 #include "tables/derivative_memories.h"
@@ -34,6 +38,8 @@ constinit double risingCount = 0.0;         // rising changes of relation 1
 constinit double eventPassed = 0.0;         // 1 once the time event passed
 constinit double delayId = 0.0;             // ScenarioDelays, identified records
 constinit double derivativeId = 0.0;
+constinit double dataFileRates[2] = {};     // ScenarioDataFiles: rate and gain read
+constinit bool dataFileRead = false;        // since the last initialisation
 
 // Slots of preValues.
 enum : int { PreToggle = 0, PreAbove = 1, PreRisingCount = 2, PreEventPassed = 3 };
@@ -66,6 +72,7 @@ void resetMemory()
     risingCount = 0.0;
     eventPassed = 0.0;
     delayId = derivativeId = 0.0;
+    dataFileRead = false;
     delayFreeAll();
     for (int i = 0; i <= kRelationCapacity; ++i) {
         relationResult[i] = relationMark[i] = 0;
@@ -128,6 +135,25 @@ void evaluateDelays(double t, double x, double u, const double* parameters, doub
     outputs[OutInputSlope] = derivativeBlock(derivativeId, t, u);
 }
 
+// ScenarioDataFiles: the rate and the gain from the data file in the initial
+// call, and the final matrix written at terminate (not after an initial call
+// that failed to read them).
+void exchangeDataFiles(int demandLevel, double t, double x)
+{
+    if (initialCall) {
+        readDataMatrix("DemoRates", dataFileRates, 1, 2);
+        dataFileRead = true;
+    }
+    if (demandLevel != DemandTerminal || !dataFileRead) return;
+    RealArray ending = realArrayCreateMatrix(2, 2);
+    ending.data[0] = t;
+    ending.data[1] = x;
+    ending.data[2] = dataFileRates[0];
+    ending.data[3] = dataFileRates[1];
+    if (realArrayWriteMatrix("demo_final.mat", "final", ending) != 1)
+        printModelTextFormatted("Demo model: demo_final.mat not written:\n%s", messageBuffer);
+}
+
 int evaluate(int* demandLevel, int* /*levelDone*/, double* time, double* states, double*,
              double* inputs, double* parameters, double*, double*, double* derivatives,
              double* outputs, double* auxiliaries, double* crossings, double*, double*, double*,
@@ -138,6 +164,8 @@ int evaluate(int* demandLevel, int* /*levelDone*/, double* time, double* states,
     const bool reached = t >= parameters[ParScenarioTime];
 
     if (initialCall) states[0] = parameters[ParStartValue];
+    const bool fromFiles = scenario == ScenarioDataFiles;
+    if (fromFiles) exchangeDataFiles(*demandLevel, t, states[0]);
 
     if (scenario == ScenarioError && reached && *demandLevel != DemandTerminal)
         raiseModelError("Demo model error: the scenario time was reached.");
@@ -159,10 +187,10 @@ int evaluate(int* demandLevel, int* /*levelDone*/, double* time, double* states,
     const double eventTime = parameters[ParEventTime];
     if (t < eventTime && eventTime < 1e30) registerTimeEvent(eventTime);
 
-    derivatives[0] = parameters[ParRate];
+    derivatives[0] = fromFiles ? dataFileRates[0] : parameters[ParRate];
     outputs[0] = states[0];
     outputs[1] = toggle;
-    outputs[2] = parameters[ParGain] * inputs[0];
+    outputs[2] = (fromFiles ? dataFileRates[1] : parameters[ParGain]) * inputs[0];
     outputs[OutAbove] = above ? 1.0 : 0.0;
     outputs[OutRisingCount] = risingCount;
     outputs[OutEventPassed] = eventPassed;
@@ -171,6 +199,7 @@ int evaluate(int* demandLevel, int* /*levelDone*/, double* time, double* states,
     if (scenario == ScenarioDelays) evaluateDelays(t, states[0], inputs[0], parameters, outputs);
 
     if (eventPhase && *demandLevel != DemandInitial) lastEventTime = t;
+    if (fromFiles) tempPoolsReset();
     return 0;
 }
 

@@ -31,6 +31,12 @@
 // that successive evaluations alternate between two copies. A ring too small
 // for the delay time stops the run with the block's past-extrapolation error.
 //
+// ScenarioDataFiles reads the 1 x 2 matrix "DemoRates" (rate, gain) from the
+// data file "kxdata.mat" of the current folder in each initial call, and they
+// stand for parameters 1 and 4; at terminate it writes the 2 x 2 matrix
+// "final", rows (t, x) and (rate, gain), to "demo_final.mat" there. A missing
+// file or matrix stops the run with the data-file cache's error.
+//
 // The relation and the event are off with the defaults (threshold and event
 // time 1e30: nothing is registered then, the last zero crossing is 1e37 - t).
 // Relation changes are logged when the log flags ask for it (LogEvents), as
@@ -62,6 +68,7 @@ enum Scenario : int {
     ScenarioError = 3,      // raise a model error at the first call at or after the time
     ScenarioNeverSettle = 4,// toggle a discrete variable in every pass from the time on
     ScenarioDelays = 5,     // delay x and differentiate u[0] at every call (y[6], y[7])
+    ScenarioDataFiles = 6,  // rate and gain from a data file, (t, x) written at terminate
 };
 
 // Output slots.
