@@ -10,6 +10,7 @@
 
 #include "core/console.h"
 #include "matfile/message_buffer.h"
+#include "table_files.h"
 #include "table_messages.h"
 #include "user_tables.h"
 
@@ -160,8 +161,16 @@ double qrvTableInit(double nipoValue, double nipoTypeValue, const char* tableNam
         colWise = 0;
         break;
     }
-    case SourceFile:
-        errorTrap("Table files are not available yet.");
+    case SourceFile: {
+        int errorFlag = 0;
+        TableFileNode* node = qrvTableLoadFile(fileName, &errorFlag);
+        const AmatMatrix* matrix = qrvTableFindMatrix(node, tableName, doubleMatrix);
+        data = static_cast<const double*>(matrix->data);
+        nrow = matrix->nrow;
+        ncol = matrix->ncol;
+        colWise = 1;
+        break;
+    }
     default:
         break;
     }
@@ -210,6 +219,7 @@ void qrvTableReset()
         qrvTables[id].fileName = nullptr;
     }
     lastTableId = -1;
+    tableFilesRelease();
 }
 
 void qrvTablePrintList()
