@@ -43,7 +43,7 @@ TableFileNode* qrvTableLoadFile(const char* fileName, int* errorFlag)
     char line[600];
     std::snprintf(line, sizeof line, "... \"%s\" loading (tables for interpolation)", fileName);
     printLine(line);
-    AmatInput input;
+    AmatInput input{};
     if (amatOpen(fileName, "NoClass", nullptr, &input) != 0) errorTrap(messageBuffer);
 
     // The stream is closed before any report, so that a failure leaves no
