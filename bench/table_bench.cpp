@@ -58,7 +58,8 @@ void BM_Spline1D(benchmark::State& state)
     const Tables& t = tables();
     const bool jumping = state.range(0);
     long k = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(qrvTableValue1D(t.spline1D, 2, input(++k, jumping, -1, 11)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qrvTableValue1D(t.spline1D, 2, input(++k, jumping, -1, 11)));
 }
 
 void BM_Linear1D(benchmark::State& state)
@@ -66,7 +67,8 @@ void BM_Linear1D(benchmark::State& state)
     const Tables& t = tables();
     const bool jumping = state.range(0);
     long k = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(qrvTableValue1D(t.linear1D, 2, input(++k, jumping, -1, 11)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qrvTableValue1D(t.linear1D, 2, input(++k, jumping, -1, 11)));
 }
 
 void BM_Spline2D(benchmark::State& state)
@@ -76,8 +78,8 @@ void BM_Spline2D(benchmark::State& state)
     long k = 0;
     for (auto _ : state) {
         ++k;
-        benchmark::DoNotOptimize(
-            qrvTableValue2D(t.spline2D, input(k, jumping, -0.5, 8.0), input(k + 7, jumping, -0.5, 6.5)));
+        benchmark::DoNotOptimize(qrvTableValue2D(t.spline2D, input(k, jumping, -0.5, 8.0),
+                                                 input(k + 7, jumping, -0.5, 6.5)));
     }
 }
 
@@ -99,8 +101,8 @@ void BM_Linear2D(benchmark::State& state)
     long k = 0;
     for (auto _ : state) {
         ++k;
-        benchmark::DoNotOptimize(
-            qrvTableValue2D(t.linear2D, input(k, jumping, -0.5, 8.0), input(k + 7, jumping, -0.5, 6.5)));
+        benchmark::DoNotOptimize(qrvTableValue2D(t.linear2D, input(k, jumping, -0.5, 8.0),
+                                                 input(k + 7, jumping, -0.5, 6.5)));
     }
 }
 

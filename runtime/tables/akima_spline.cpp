@@ -73,7 +73,8 @@ double qrvTableSplineCoefficients(double c[4], const double* data, int interval,
     while (hi < nrow && hi < k + 2 && t.x(hi) < t.x(hi + 1)) ++hi;
     t.lo = lo;
     const int n = hi - lo + 1, kk = k - lo + 1;
-    const bool before = interval < 2, beyond = interval > nrow;
+    const bool before = interval < 2;
+    const bool beyond = interval > nrow;
 
     double s = (t.y(kk) - t.y(kk - 1)) / h;
     double hp, hn, sp, sn;
@@ -96,10 +97,10 @@ double qrvTableSplineCoefficients(double c[4], const double* data, int interval,
             sn = (t.y(kk + 1) - t.y(kk)) / hn;
         }
     }
-    const double spp = kk >= 4 ? (t.y(kk - 2) - t.y(kk - 3)) / (t.x(kk - 2) - t.x(kk - 3))
-                               : 2.0 * sp - s;
-    const double snn = kk <= n - 2 ? (t.y(kk + 2) - t.y(kk + 1)) / (t.x(kk + 2) - t.x(kk + 1))
-                                   : 2.0 * sn - s;
+    const double spp =
+        kk >= 4 ? (t.y(kk - 2) - t.y(kk - 3)) / (t.x(kk - 2) - t.x(kk - 3)) : 2.0 * sp - s;
+    const double snn =
+        kk <= n - 2 ? (t.y(kk + 2) - t.y(kk + 1)) / (t.x(kk + 2) - t.x(kk + 1)) : 2.0 * sn - s;
 
     double x0, dL, dR;
     if (before) {
@@ -164,7 +165,10 @@ struct Grid {
 
     double x(int g) const { return qrvTableElement(data, colWise, nrow, ncol, g + 1, 1); }
     double y(int l) const { return qrvTableElement(data, colWise, nrow, ncol, 1, l + 1); }
-    double z(int g, int l) const { return qrvTableElement(data, colWise, nrow, ncol, g + 1, l + 1); }
+    double z(int g, int l) const
+    {
+        return qrvTableElement(data, colWise, nrow, ncol, g + 1, l + 1);
+    }
 
     // Real differences along x on row l, along y on column g, and the cross
     // difference of cell (mx, my).
@@ -229,9 +233,9 @@ NodeData gridNode(const Grid& grid, int g, int l)
 // (with at least three abscissae), one corner is the edge point and the
 // other the outer end of a virtual interval.
 struct AxisCell {
-    int side;         // -1 before the grid, 0 inside, 1 beyond
-    int corner[2];    // grid indices of the low and high corners (inside)
-    int edge, next;   // outside: the edge point and the one after it
+    int side;                          // -1 before the grid, 0 inside, 1 beyond
+    int corner[2];                     // grid indices of the low and high corners (inside)
+    int edge, next;                    // outside: the edge point and the one after it
     int cellInterval, beyondInterval;  // outside: the virtual interval and the one past it
     double low, high;                  // the cell's bounds
     double length;                     // outside: the virtual interval's length
@@ -327,9 +331,9 @@ NodeData cornerData(const Grid& grid, const AxisCell& cx, const AxisCell& cy, in
     const NodeData alongY = virtualInY(grid, cy, cx.edge);
     const NodeData diagonal = gridNode(grid, cx.edge, cy.edge);
     NodeData node;
-    node.z = alongX.z + alongY.z - diagonal.z +
-             cx.side * cy.side * cx.length * cy.length *
-                 grid.cross(cx.cellInterval, cy.cellInterval);
+    node.z =
+        alongX.z + alongY.z - diagonal.z +
+        cx.side * cy.side * cx.length * cy.length * grid.cross(cx.cellInterval, cy.cellInterval);
     node.zx = alongX.zx + alongY.zx - diagonal.zx;
     node.zy = alongX.zy + alongY.zy - diagonal.zy;
     node.zxy = alongX.zxy + alongY.zxy - diagonal.zxy;
@@ -339,8 +343,7 @@ NodeData cornerData(const Grid& grid, const AxisCell& cx, const AxisCell& cy, in
 }  // namespace
 
 int qrvTableSpline2D(int row, double u1, int column, double u2, const double* data, int nrow,
-                     int ncol, int colWise, double* result, int derivFlag, double du1,
-                     double du2)
+                     int ncol, int colWise, double* result, int derivFlag, double du1, double du2)
 {
     Grid grid{data, colWise, nrow, ncol, nrow - 1, ncol - 1};
     if (grid.lx < 2) errorTrap("Number of x values <= 1");

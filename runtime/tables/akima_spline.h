@@ -23,5 +23,4 @@ double qrvTableSplineCoefficients(double c[4], const double* data, int interval,
 // (du1, du2). Fewer than two abscissae in a direction end the block call.
 // Returns 0.
 int qrvTableSpline2D(int row, double u1, int column, double u2, const double* data, int nrow,
-                     int ncol, int colWise, double* result, int derivFlag, double du1,
-                     double du2);
+                     int ncol, int colWise, double* result, int derivFlag, double du1, double du2);

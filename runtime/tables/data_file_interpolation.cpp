@@ -93,8 +93,8 @@ double interpolateDataTable2D(const char* name, double u1, double u2)
             errorTrap("The dimension vector of a table must only contain positive integers.");
         AmatMatrix* dims = allocateDoubleMatrix(2, 1);
         AmatMatrix* grid = allocateDoubleMatrix(m + n, 1);
-        AmatMatrix* values = static_cast<long long>(m) * n <= INT_MAX ? allocateDoubleMatrix(m * n, 1)
-                                                                      : nullptr;
+        AmatMatrix* values =
+            static_cast<long long>(m) * n <= INT_MAX ? allocateDoubleMatrix(m * n, 1) : nullptr;
         if (!dims || !grid || !values) {
             releaseMatrix(dims);
             releaseMatrix(grid);

@@ -178,8 +178,8 @@ void Interpolate1Der(double* value, double* der, double u, const double* x, int 
 }
 
 double Interpolate(const double* dims, int drows, int dcols, const double* grid, int grows,
-                   int gcols, const double* table, int trows, int tcols, const double* u,
-                   int urows, int ucols)
+                   int gcols, const double* table, int trows, int tcols, const double* u, int urows,
+                   int ucols)
 {
     const GridShape shape =
         checkedGrid(dims, drows, dcols, grows, gcols, trows, tcols, urows, ucols);

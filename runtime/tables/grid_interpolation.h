@@ -22,8 +22,8 @@ void Interpolate1Der(double* value, double* der, double u, const double* x, int 
                      const double* y, int yrows, int ycols, double du);
 
 double Interpolate(const double* dims, int drows, int dcols, const double* grid, int grows,
-                   int gcols, const double* table, int trows, int tcols, const double* u,
-                   int urows, int ucols);
+                   int gcols, const double* table, int trows, int tcols, const double* u, int urows,
+                   int ucols);
 // The value and its derivative along du (one rate per input); an input at or
 // beyond an end of its axis contributes nothing to the derivative.
 void InterpolateDer(double* value, double* der, const double* dims, int drows, int dcols,

@@ -68,8 +68,8 @@ struct Result {
 // The spline's interval index for u, from the hint: 1 before x(1), nrow + 1
 // beyond x(nrow), otherwise x(i-1) <= u < x(i). An input on an abscissa
 // takes the interval that starts there, whichever side the search came from.
-int splineInterval(int hint, double u, int first, int last, double (*abscissa)(const QrvTable&, int),
-                   const QrvTable& t)
+int splineInterval(int hint, double u, int first, int last,
+                   double (*abscissa)(const QrvTable&, int), const QrvTable& t)
 {
     int i = clampIndex(hint, first, last + 1);
     while (i < last + 1 && u > abscissa(t, i)) ++i;
@@ -87,8 +87,8 @@ double rowAbscissa(const QrvTable& t, int q) { return qrvTableElement(t, 1, q); 
 // one row of values). Points first .. last, hint in first .. last - 1. On
 // the far end of its interval the value is that point's exactly, as the
 // next interval gives it.
-Result linearOnLine(QrvTable& t, bool alongRow, int other, int first, int last, int* hint,
-                    double u, double du)
+Result linearOnLine(QrvTable& t, bool alongRow, int other, int first, int last, int* hint, double u,
+                    double du)
 {
     auto x = [&](int k) { return alongRow ? qrvTableElement(t, 1, k) : qrvTableElement(t, k, 1); };
     auto y = [&](int k) {
@@ -118,10 +118,10 @@ Result evaluate1D(double id, double columnValue, double u, double du)
     const int i = splineInterval(t.hint[0], u, 1, nrow, columnAbscissa, t);
     t.hint[0] = i;
     double c[4];
-    const double x0 =
-        qrvTableSplineCoefficients(c, t.data, i, column, t.colWise, nrow, t.dims[1]);
+    const double x0 = qrvTableSplineCoefficients(c, t.data, i, column, t.colWise, nrow, t.dims[1]);
     const double s = u - x0;
-    return {c[0] + s * (c[1] + s * (c[2] + s * c[3])), (c[1] + 2.0 * c[2] * s + 3.0 * c[3] * s * s) * du};
+    return {c[0] + s * (c[1] + s * (c[2] + s * c[3])),
+            (c[1] + 2.0 * c[2] * s + 3.0 * c[3] * s * s) * du};
 }
 
 Result evaluate2D(double id, double u1, double u2, double du1, double du2, int derivFlag)
@@ -135,8 +135,7 @@ Result evaluate2D(double id, double u1, double u2, double du1, double du2, int d
         t.hint[0] = i;
         t.hint[1] = j;
         double result = 0.0;
-        qrvTableSpline2D(i, u1, j, u2, t.data, nrow, ncol, t.colWise, &result, derivFlag, du1,
-                         du2);
+        qrvTableSpline2D(i, u1, j, u2, t.data, nrow, ncol, t.colWise, &result, derivFlag, du1, du2);
         return {result, result};
     }
     // One row or one column of values: linear in the other input, constant
@@ -167,7 +166,10 @@ Result evaluate2D(double id, double u1, double u2, double du1, double du2, int d
 
 }  // namespace
 
-double qrvTableValue1D(double id, double column, double u) { return evaluate1D(id, column, u, 0.0).value; }
+double qrvTableValue1D(double id, double column, double u)
+{
+    return evaluate1D(id, column, u, 0.0).value;
+}
 
 double qrvTableDer1D(double id, double column, double u, double du)
 {

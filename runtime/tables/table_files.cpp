@@ -54,7 +54,8 @@ TableFileNode* qrvTableLoadFile(const char* fileName, int* errorFlag)
     if (!name) {
         std::free(node);
         amatClose(&input);
-        tableFailure("Not enough storage available to read matrices\nfrom file \"%s\".\n", fileName);
+        tableFailure("Not enough storage available to read matrices\nfrom file \"%s\".\n",
+                     fileName);
     }
     std::memcpy(name, fileName, length + 1);
     *node = TableFileNode{name, nullptr, nullptr};
@@ -65,7 +66,8 @@ TableFileNode* qrvTableLoadFile(const char* fileName, int* errorFlag)
         TableMatrixNode* item = static_cast<TableMatrixNode*>(std::malloc(sizeof(TableMatrixNode)));
         if (!item) {
             amatClose(&input);
-            tableFailure("Not enough storage available to read matrix\nfrom file \"%s\".\n", fileName);
+            tableFailure("Not enough storage available to read matrix\nfrom file \"%s\".\n",
+                         fileName);
         }
         item->next = nullptr;
         amatMatrixInit(&item->matrix);

@@ -29,7 +29,10 @@ double lastTime(const QrvTable& t) { return x(t, t.dims[0]); }
 // A periodic table needs a period: one whose time points all coincide
 // would register an event at the current time on every event call, so it
 // holds the value after its last point and registers no event.
-bool repeats(const QrvTable& t) { return t.extrapolation == Periodic && lastTime(t) > firstTime(t); }
+bool repeats(const QrvTable& t)
+{
+    return t.extrapolation == Periodic && lastTime(t) > firstTime(t);
+}
 bool periodWithoutLength(const QrvTable& t)
 {
     return t.extrapolation == Periodic && !(lastTime(t) > firstTime(t));
@@ -95,8 +98,8 @@ double intervalValue(const QrvTable& t, int i, int column, double s)
 {
     if (t.nipoType == 1) {
         double c[4];
-        const double x0 = qrvTableSplineCoefficients(c, t.data, i + 1, column, t.colWise,
-                                                     t.dims[0], t.dims[1]);
+        const double x0 =
+            qrvTableSplineCoefficients(c, t.data, i + 1, column, t.colWise, t.dims[0], t.dims[1]);
         const double d = s - x0;
         return c[0] + d * (c[1] + d * (c[2] + d * c[3]));
     }
@@ -126,8 +129,7 @@ int qrvTableTimeInit(double /*time*/, double startTime, int nipoType, int extrap
     const double t0 = getStartTime();
     if (repeats(t)) {
         const double period = lastTime(t) - firstTime(t);
-        t.periodOffset =
-            startTime + period * std::floor((t0 - startTime - firstTime(t)) / period);
+        t.periodOffset = startTime + period * std::floor((t0 - startTime - firstTime(t)) / period);
     } else {
         t.periodOffset = startTime;
     }

@@ -26,14 +26,13 @@ std::string par(int index, double value)
 const std::vector<double> kTimes = {0.5, 1.25, 2.0, 3.5}, kValues = {1.0, 3.0, -1.0, 2.0};
 constexpr double kStart = 0.3, kGain = 2.0, kStop = 6.0;
 
-const char* const kTableFile =
-    "#1\n"
-    "# time, input\n"
-    "double demoInput(4,2)\n"
-    "  0.5   1\n"
-    "  1.25  3\n"
-    "  2    -1\n"
-    "  3.5   2\n";
+const char* const kTableFile = "#1\n"
+                               "# time, input\n"
+                               "double demoInput(4,2)\n"
+                               "  0.5   1\n"
+                               "  1.25  3\n"
+                               "  2    -1\n"
+                               "  3.5   2\n";
 
 // The table's value at table time s within its time points, or continuing
 // the edge interval.
@@ -41,7 +40,8 @@ double line(double s)
 {
     std::size_t i = 0;
     while (i + 2 < kTimes.size() && s >= kTimes[i + 1]) ++i;
-    return kValues[i] + (kValues[i + 1] - kValues[i]) * (s - kTimes[i]) / (kTimes[i + 1] - kTimes[i]);
+    return kValues[i] +
+           (kValues[i + 1] - kValues[i]) * (s - kTimes[i]) / (kTimes[i + 1] - kTimes[i]);
 }
 
 // The input at time t (its limit from the right), by extrapolation mode.
@@ -83,10 +83,10 @@ SimRun runScenario(int mode, const std::string& folderName, bool withFile = true
         ADD_FAILURE() << "cannot enter " << folder;
         return {};
     }
-    SimRun run = runSim({par(demo::ParScenario, demo::ScenarioTimeTable), par(demo::ParScenarioTime, kStart),
-                         par(demo::ParTableExtrapolation, mode), par(demo::ParStartValue, 0.0),
-                         par(demo::ParGain, kGain), "--solver=cvode", "--stop-time=6",
-                         "--output-interval=1", PLOVIX_DEMO_BLOCK},
+    SimRun run = runSim({par(demo::ParScenario, demo::ScenarioTimeTable),
+                         par(demo::ParScenarioTime, kStart), par(demo::ParTableExtrapolation, mode),
+                         par(demo::ParStartValue, 0.0), par(demo::ParGain, kGain), "--solver=cvode",
+                         "--stop-time=6", "--output-interval=1", PLOVIX_DEMO_BLOCK},
                         true, folderName);
     EXPECT_EQ(0, chdir(previous));
     return run;
@@ -98,7 +98,8 @@ TEST(DemoTimeTable, StepsLandOnEveryTimePointOfTheTable)
         SCOPED_TRACE("extrapolation " + std::to_string(mode));
         const SimRun run = runScenario(mode, "time_table_" + std::to_string(mode));
         ASSERT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_NE(run.err.find("\"demotable.txt\" loading (tables for interpolation)"), std::string::npos)
+        EXPECT_NE(run.err.find("\"demotable.txt\" loading (tables for interpolation)"),
+                  std::string::npos)
             << run.err;
         const Results r = parseResults(run.csv);
         ASSERT_FALSE(r.rows.empty());
@@ -120,7 +121,8 @@ TEST(DemoTimeTable, StepsLandOnEveryTimePointOfTheTable)
             const double t = r.rows[i][0];
             bool atBreakpoint = false;
             for (double p : breakpoints(mode)) atBreakpoint |= std::fabs(t - p) <= 1e-9 * (1 + p);
-            if (!atBreakpoint) EXPECT_NEAR(kGain * input(t, mode), r.at(i, "y[2]"), 1e-9) << "t = " << t;
+            if (!atBreakpoint)
+                EXPECT_NEAR(kGain * input(t, mode), r.at(i, "y[2]"), 1e-9) << "t = " << t;
         }
         // The state integrates the input, which is linear between events.
         double integral = 0.0, h = 1e-4;
@@ -133,9 +135,11 @@ TEST(DemoTimeTable, AMissingTableFileStopsTheRunWithItsText)
 {
     const SimRun run = runScenario(1, "time_table_missing", false);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("Not possible to open file \"demotable.txt\""), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("Error encountered in S-function MEX file. See Message in Matlab window."),
-              std::string::npos);
+    EXPECT_NE(run.err.find("Not possible to open file \"demotable.txt\""), std::string::npos)
+        << run.err;
+    EXPECT_NE(
+        run.err.find("Error encountered in S-function MEX file. See Message in Matlab window."),
+        std::string::npos);
 }
 
 }  // namespace

@@ -104,8 +104,10 @@ TEST_F(BivariateSpline, ConstantAlongOneInputIsTheOneInputSpline)
         std::vector<double> f(n);
         for (double& x : f) x = v(rng);
         auto fOf = [&](double x) { return f[std::find(X.begin(), X.end(), x) - X.begin()]; };
-        const TableData xTable = gridTable(X, Y, sample(X, Y, [&](double x, double) { return fOf(x); }), 0);
-        const TableData yTable = gridTable(Y, X, sample(Y, X, [&](double, double y) { return fOf(y); }), 0);
+        const TableData xTable =
+            gridTable(X, Y, sample(X, Y, [&](double x, double) { return fOf(x); }), 0);
+        const TableData yTable =
+            gridTable(Y, X, sample(Y, X, [&](double, double y) { return fOf(y); }), 0);
         const TableData lTable = lineTable(X, {f}, 0);
         const double alongX = addTable(2, 1, xTable), alongY = addTable(2, 1, yTable);
         const double line = addTable(1, 1, lTable);
@@ -181,7 +183,8 @@ TEST_F(BivariateSpline, DerivativesMatchDifferences)
         const double difference = (qrvTableValue2D(id, u1 + h * du1, u2 + h * du2) -
                                    qrvTableValue2D(id, u1 - h * du1, u2 - h * du2)) /
                                   (2 * h);
-        EXPECT_NEAR(difference, qrvTableDer2D(id, u1, u2, du1, du2), 1e-6 * (1 + std::fabs(difference)))
+        EXPECT_NEAR(difference, qrvTableDer2D(id, u1, u2, du1, du2),
+                    1e-6 * (1 + std::fabs(difference)))
             << "(" << u1 << ", " << u2 << ")";
     }
 }
@@ -215,8 +218,8 @@ TEST_F(BivariateSpline, ValueAndSlopeAreContinuousAcrossEveryCellEdge)
             const int left = int(r) + 2, right = int(r) + 3;
             const double u1 = X[r];
             for (auto [flag, du1, du2] : {std::tuple{0, 0.0, 0.0}, {1, 1.0, 0.0}, {1, 0.0, 1.0}})
-                EXPECT_NEAR(eval(left, u1, j, u2, flag, du1, du2), eval(right, u1, j, u2, flag, du1, du2),
-                            1e-11 * scale)
+                EXPECT_NEAR(eval(left, u1, j, u2, flag, du1, du2),
+                            eval(right, u1, j, u2, flag, du1, du2), 1e-11 * scale)
                     << "x edge " << r << ", row cell " << j << ", flag " << flag << du1;
         }
     for (auto [i, u1] : cells(X))
@@ -224,8 +227,8 @@ TEST_F(BivariateSpline, ValueAndSlopeAreContinuousAcrossEveryCellEdge)
             const int below = int(q) + 2, above = int(q) + 3;
             const double u2 = Y[q];
             for (auto [flag, du1, du2] : {std::tuple{0, 0.0, 0.0}, {1, 1.0, 0.0}, {1, 0.0, 1.0}})
-                EXPECT_NEAR(eval(i, u1, below, u2, flag, du1, du2), eval(i, u1, above, u2, flag, du1, du2),
-                            1e-11 * scale)
+                EXPECT_NEAR(eval(i, u1, below, u2, flag, du1, du2),
+                            eval(i, u1, above, u2, flag, du1, du2), 1e-11 * scale)
                     << "y edge " << q << ", column cell " << i << ", flag " << flag << du1;
         }
 }

@@ -20,27 +20,27 @@ namespace {
 
 // The vectors of the 3 x 3 example, and the same table as one matrix with
 // its axes in the first row and column.
-const char* const kDataFile =
-    "#1\n"
-    "double x(1,3)\n0 1 2\n"
-    "double y(3,1)\n0\n10\n40\n"
-    "double ylong(1,4)\n0 10 40 50\n"
-    "double dims(2,1)\n3\n3\n"
-    "double grid(1,6)\n0 1 2 0 2 4\n"
-    "double table(9,1)\n0 5 15 3 10 20 6 15 25\n"
-    "double M(4,4)\n"
-    "-7 0 2 4\n"
-    " 0 0 5 15\n"
-    " 1 3 10 20\n"
-    " 2 6 15 25\n"
-    "double thin(1,4)\n0 1 2 3\n"
-    "int counts(1,2)\n1 2\n";
+const char* const kDataFile = "#1\n"
+                              "double x(1,3)\n0 1 2\n"
+                              "double y(3,1)\n0\n10\n40\n"
+                              "double ylong(1,4)\n0 10 40 50\n"
+                              "double dims(2,1)\n3\n3\n"
+                              "double grid(1,6)\n0 1 2 0 2 4\n"
+                              "double table(9,1)\n0 5 15 3 10 20 6 15 25\n"
+                              "double M(4,4)\n"
+                              "-7 0 2 4\n"
+                              " 0 0 5 15\n"
+                              " 1 3 10 20\n"
+                              " 2 6 15 25\n"
+                              "double thin(1,4)\n0 1 2 3\n"
+                              "int counts(1,2)\n1 2\n";
 
 class DataFileInterpolation : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        path = scratchDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
+        path =
+            scratchDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
         std::ofstream(path) << kDataFile;
     }
     std::string named(const char* matrix) const { return path + "/" + matrix; }
@@ -53,9 +53,11 @@ TEST_F(DataFileInterpolation, SameResultsAsOnTheArrays)
     const std::string x = named("x"), y = named("y");
     Trapped t = runTrapped([&] {
         const double point[] = {0.5, 1};
-        EXPECT_EQ(4.5, InterpolateFromDataFile(dims.c_str(), grid.c_str(), table.c_str(), point, 2, 1));
+        EXPECT_EQ(4.5,
+                  InterpolateFromDataFile(dims.c_str(), grid.c_str(), table.c_str(), point, 2, 1));
         const double outside[] = {-1, 5};
-        EXPECT_EQ(15.0, InterpolateFromDataFile(dims.c_str(), grid.c_str(), table.c_str(), outside, 1, 2));
+        EXPECT_EQ(15.0, InterpolateFromDataFile(dims.c_str(), grid.c_str(), table.c_str(), outside,
+                                                1, 2));
         EXPECT_EQ(25.0, Interpolate1FromDataFile(x.c_str(), y.c_str(), 1.5));
         EXPECT_EQ(40.0, Interpolate1FromDataFile(y.c_str(), y.c_str(), 40.0));
     });
@@ -113,9 +115,10 @@ TEST_F(DataFileInterpolation, UnsuitableMatrices)
                 "  consistent with information in the dimension vector.",
                 Interpolate1FromDataFile(x.c_str(), ylong.c_str(), 0.5));
     const double point[] = {0.5};
-    EXPECT_TRAP("The size of the argument vector is not the same as\n  the dimension vector of a table.",
-                InterpolateFromDataFile(named("dims").c_str(), named("grid").c_str(),
-                                        named("table").c_str(), point, 1, 1));
+    EXPECT_TRAP(
+        "The size of the argument vector is not the same as\n  the dimension vector of a table.",
+        InterpolateFromDataFile(named("dims").c_str(), named("grid").c_str(),
+                                named("table").c_str(), point, 1, 1));
 }
 
 TEST_F(DataFileInterpolation, NewMatrices)

@@ -35,8 +35,8 @@ int count(const std::vector<double>& v) { return static_cast<int>(v.size()); }
 double interpolateAt(const GridCase& c, const double* u)
 {
     const int n = count(c.dims);
-    return Interpolate(c.dims.data(), n, 1, c.grid.data(), count(c.grid), 1, c.table.data(),
-                       1, count(c.table), u, 1, n);
+    return Interpolate(c.dims.data(), n, 1, c.grid.data(), count(c.grid), 1, c.table.data(), 1,
+                       count(c.table), u, 1, n);
 }
 
 TEST(GridInterpolation, OneInputMatchesNumpyInterp)
@@ -158,8 +158,8 @@ TEST(GridInterpolation, DerivativesMatchDifferencesAndVanishBeyondAnAxis)
                            static_cast<int>(n), 1, du.data());
             EXPECT_EQ(interpolateAt(c, u.data()), value) << c.name;
             EXPECT_EQ(der, InterpolateDerOnly(c.dims.data(), count(c.dims), 1, c.grid.data(),
-                                              count(c.grid), 1, c.table.data(), count(c.table),
-                                              1, u.data(), static_cast<int>(n), 1, du.data()));
+                                              count(c.grid), 1, c.table.data(), count(c.table), 1,
+                                              u.data(), static_cast<int>(n), 1, du.data()));
             // The directional difference, with each input held at the end of
             // its axis counting nothing (as the clipping does).
             const double h = 1e-6;

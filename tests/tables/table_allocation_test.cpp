@@ -21,7 +21,8 @@ TEST(TableAllocation, NoneWhileEvaluating)
 {
     qrvTableReset();
     const TableData line = lineTable({0, 1, 2.5, 3, 4.5}, {{1, -2, 0.5, 3, 2}}, 0);
-    const TableData grid = gridTable({0, 1, 2, 4}, {-1, 0, 2}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 4}, 1);
+    const TableData grid =
+        gridTable({0, 1, 2, 4}, {-1, 0, 2}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 4}, 1);
     const double linear = addTable(1, 0, line), spline = addTable(1, 1, line);
     const double bilinear = addTable(2, 0, grid), bicubic = addTable(2, 1, grid);
     startTime = 0.0;

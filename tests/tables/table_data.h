@@ -16,8 +16,8 @@ struct TableData {
 };
 
 // Rows of a 1-D table: x, then the ordinate columns.
-inline TableData lineTable(const std::vector<double>& x, const std::vector<std::vector<double>>& columns,
-                    int colWise)
+inline TableData lineTable(const std::vector<double>& x,
+                           const std::vector<std::vector<double>>& columns, int colWise)
 {
     TableData t;
     t.nrow = static_cast<int>(x.size());
@@ -34,7 +34,7 @@ inline TableData lineTable(const std::vector<double>& x, const std::vector<std::
 
 // A 2-D table: Y along the first row, X down the first column, Z row by row.
 inline TableData gridTable(const std::vector<double>& X, const std::vector<double>& Y,
-                    const std::vector<double>& Z, int colWise)
+                           const std::vector<double>& Z, int colWise)
 {
     TableData t;
     t.nrow = static_cast<int>(X.size()) + 1;

@@ -47,7 +47,10 @@ protected:
     void SetUp() override { qrvTableReset(); }
     void TearDown() override { qrvTableReset(); }
 
-    static double add(int nipo, int nipoType, const TableData& t) { return addTable(nipo, nipoType, t); }
+    static double add(int nipo, int nipoType, const TableData& t)
+    {
+        return addTable(nipo, nipoType, t);
+    }
     static double addUser(int nipo, int nipoType, const char* name)
     {
         double id = -1;
@@ -77,8 +80,8 @@ TEST_F(TableEvaluation, UserTableValues)
     EXPECT_EQ(3.0, qrvTableValue1D(t2l, 2, 1.5));
     for (double column : {1.0, 4.0, 1.49})
         EXPECT_TRAP("Table \"TestTable_2(4,3)\" is used for 1D-interpolation\n"
-                    "in column " + std::to_string(qrvTableNearestInt(column)) +
-                        ", which is out of range.\n",
+                    "in column " +
+                        std::to_string(qrvTableNearestInt(column)) + ", which is out of range.\n",
                     qrvTableValue1D(t2l, column, 1.5));
 
     const double t3 = addUser(2, 0, "TestTable_3");
@@ -172,9 +175,9 @@ TEST_F(TableEvaluation, LinearSlopeOnAnAbscissaComesFromTheSideOfTheLastCall)
     const TableData t = lineTable({0, 1, 3}, {{0, 2, 3}}, 0);
     const double id = add(1, 0, t);
     EXPECT_EQ(1.0, qrvTableValue1D(id, 2, 0.5));
-    EXPECT_EQ(2.0, qrvTableDer1D(id, 2, 1.0, 1.0));   // from the left
-    EXPECT_EQ(2.75, qrvTableValue1D(id, 2, 2.5));  // moves right
-    EXPECT_EQ(0.5, qrvTableDer1D(id, 2, 1.0, 1.0));   // from the right
+    EXPECT_EQ(2.0, qrvTableDer1D(id, 2, 1.0, 1.0));  // from the left
+    EXPECT_EQ(2.75, qrvTableValue1D(id, 2, 2.5));    // moves right
+    EXPECT_EQ(0.5, qrvTableDer1D(id, 2, 1.0, 1.0));  // from the right
     EXPECT_EQ(2.0, qrvTableValue1D(id, 2, 1.0));
 }
 
@@ -209,7 +212,8 @@ TEST_F(TableEvaluation, SplineIsC1AtEveryAbscissa)
             // starting there (the virtual ones at the ends), at x(r).
             double left[4], right[4];
             const double xl = qrvTableSplineCoefficients(left, t.numbers.data(), r, 2, 0, n, 2);
-            const double xr = qrvTableSplineCoefficients(right, t.numbers.data(), r + 1, 2, 0, n, 2);
+            const double xr =
+                qrvTableSplineCoefficients(right, t.numbers.data(), r + 1, 2, 0, n, 2);
             const double s = c.x[r - 1] - xl, z = c.x[r - 1] - xr;
             const double vl = left[0] + s * (left[1] + s * (left[2] + s * left[3]));
             const double vr = right[0] + z * (right[1] + z * (right[2] + z * right[3]));
@@ -248,8 +252,7 @@ TEST_F(TableEvaluation, HintsNeverChangeAValue)
     std::vector<std::pair<std::size_t, std::size_t>> order;
     for (std::size_t a = 0; a < u.size(); ++a)
         for (std::size_t b = 0; b < v.size(); ++b) order.push_back({a, b});
-    std::sort(order.begin(), order.end(),
-              [&](auto p, auto q) { return u[p.first] < u[q.first]; });
+    std::sort(order.begin(), order.end(), [&](auto p, auto q) { return u[p.first] < u[q.first]; });
     for (auto [a, b] : order) firstPass(u[a], v[b], reference[a * v.size() + b].data());
     std::reverse(order.begin(), order.end());
     std::mt19937 shuffle(7);

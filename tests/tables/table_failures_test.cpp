@@ -137,7 +137,8 @@ TEST(TableFailures, EveryFailedAllocationOfADerivedDataTableLeavesNothing)
             EXPECT_EQ(8.25, value);
             EXPECT_EQ(6, probeLiveBlocks());  // three records and their elements, kept
         } else {
-            EXPECT_NE(std::string::npos, console.find("\nSimulator is unfortunately out of memory.\n"));
+            EXPECT_NE(std::string::npos,
+                      console.find("\nSimulator is unfortunately out of memory.\n"));
             EXPECT_EQ(0, probeLiveBlocks()) << "allocation " << n;
         }
     }

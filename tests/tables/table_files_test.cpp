@@ -36,14 +36,13 @@ std::string writeFile(const std::string& name, const std::string& text)
 }
 
 // The same tables as fixtures/table_files/tables.mat, in the text format.
-const char* const kTextTables =
-    "#1\n"
-    "double tab(3,2)\n"
-    "  0  0\n  1 10\n  2 40\n"
-    "double grid(4,4)\n"
-    "0 0 2 4\n0 0 5 15\n1 3 10 20\n2 6 15 25\n"
-    "int counts(2,2)\n1 2\n3 4\n"
-    "char title(1,5)\ntable\n";
+const char* const kTextTables = "#1\n"
+                                "double tab(3,2)\n"
+                                "  0  0\n  1 10\n  2 40\n"
+                                "double grid(4,4)\n"
+                                "0 0 2 4\n0 0 5 15\n1 3 10 20\n2 6 15 25\n"
+                                "int counts(2,2)\n1 2\n3 4\n"
+                                "char title(1,5)\ntable\n";
 
 class TableFiles : public ::testing::Test {
 protected:
@@ -64,7 +63,8 @@ protected:
     {
         double id = -1;
         const char* name = file.c_str();
-        Trapped t = runTrapped([&] { id = qrvTableInit(nipo, nipoType, table, name, nullptr, 0, 0, 0); });
+        Trapped t =
+            runTrapped([&] { id = qrvTableInit(nipo, nipoType, table, name, nullptr, 0, 0, 0); });
         if (result) *result = t;
         return t.trapped ? -1 : static_cast<int>(id);
     }
@@ -153,13 +153,14 @@ TEST_F(TableFiles, UnsuitableMatrices)
     EXPECT_EQ(-1, fromFile(1, 0, "tab", missing, &t));
     EXPECT_TRUE(t.trapped);
     EXPECT_NE(std::string::npos, t.console.find("loading"));
-    EXPECT_EQ("Not possible to open file \"" + missing + "\": No such file or directory\n", t.message);
+    EXPECT_EQ("Not possible to open file \"" + missing + "\": No such file or directory\n",
+              t.message);
 }
 
 TEST_F(TableFiles, AReadThatFailsHalfWayKeepsWhatItRead)
 {
-    const std::string path =
-        writeFile("broken.txt", "#1\ndouble tab(3,2)\n0 0\n1 10\n2 40\ndouble bad(2,2)\n1 2\nthree 4\n");
+    const std::string path = writeFile(
+        "broken.txt", "#1\ndouble tab(3,2)\n0 0\n1 10\n2 40\ndouble bad(2,2)\n1 2\nthree 4\n");
     Trapped t;
     EXPECT_EQ(-1, fromFile(1, 0, "tab", path, &t));
     EXPECT_TRUE(t.trapped);
@@ -182,8 +183,9 @@ TEST_F(TableFiles, PrintedListWithFiles)
     qrvTablePrintList();
     const std::string w(path.size() - 6, ' ');  // NoName padded to the file name
     std::string underline(path.size() + 7, '_');
-    EXPECT_EQ(" file name" + std::string(path.size() - 9, ' ') + "  table\n" + " " + underline + "\n\n" +
-                  " NoName" + w + "  TestTable_1(6,2)\n" + " " + path + "  tab        (3,2)\n" + " \n",
+    EXPECT_EQ(" file name" + std::string(path.size() - 9, ' ') + "  table\n" + " " + underline +
+                  "\n\n" + " NoName" + w + "  TestTable_1(6,2)\n" + " " + path +
+                  "  tab        (3,2)\n" + " \n",
               capture.take());
 }
 

@@ -31,8 +31,9 @@ protected:
                              double colWise, std::string* message = nullptr)
     {
         double id = -1;
-        Trapped t = runTrapped(
-            [&] { id = qrvTableInit(nipo, nipoType, tableName, fileName, data, nrow, ncol, colWise); });
+        Trapped t = runTrapped([&] {
+            id = qrvTableInit(nipo, nipoType, tableName, fileName, data, nrow, ncol, colWise);
+        });
         if (message) *message = t.message;
         return t.trapped ? -1 : static_cast<int>(id);
     }
@@ -88,15 +89,21 @@ TEST_F(TableRegistry, ShapesPerKind)
         int nrow, ncol;
         const char* kind;  // null: accepted
     } cases[] = {
-        {1, 1, 2, nullptr},       {0, 1, 2, nullptr},           {2, 2, 2, nullptr},
-        {0, 1, 1, "time interpolation"}, {1, 3, 1, "1D interpolation"},
-        {1, 0, 2, "1D interpolation"},   {2, 1, 3, "2D interpolation"},
-        {2, 3, 1, "2D interpolation"},   {2, -2, 4, "2D interpolation"},
+        {1, 1, 2, nullptr},
+        {0, 1, 2, nullptr},
+        {2, 2, 2, nullptr},
+        {0, 1, 1, "time interpolation"},
+        {1, 3, 1, "1D interpolation"},
+        {1, 0, 2, "1D interpolation"},
+        {2, 1, 3, "2D interpolation"},
+        {2, 3, 1, "2D interpolation"},
+        {2, -2, 4, "2D interpolation"},
     };
     const double data[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     for (const Case& c : cases) {
         std::string message;
-        const int id = registerTable(c.nipo, 0, "NoName", nullptr, data, c.nrow, c.ncol, 1, &message);
+        const int id =
+            registerTable(c.nipo, 0, "NoName", nullptr, data, c.nrow, c.ncol, 1, &message);
         if (!c.kind) {
             EXPECT_GE(id, 0) << message;
             continue;
@@ -170,8 +177,9 @@ TEST_F(TableRegistry, TheFourHundredAndFirstTableIsRefused)
         ASSERT_EQ(k, registerTable(1, 0, nullptr, nullptr, kLine, 3, 2, 0));
     std::string message;
     EXPECT_EQ(-1, registerTable(1, 0, nullptr, nullptr, kLine, 3, 2, 0, &message));
-    EXPECT_EQ("The maximum number of tables (= 400) is reached.\nNo more table memory is available\n",
-              message);
+    EXPECT_EQ(
+        "The maximum number of tables (= 400) is reached.\nNo more table memory is available\n",
+        message);
     EXPECT_EQ(QrvTableCapacity - 1, lastTableId);
     qrvTableReset();
     EXPECT_EQ(0, registerTable(1, 0, nullptr, nullptr, kLine, 3, 2, 0));
@@ -247,8 +255,8 @@ TEST_F(TableRegistry, IdsAreCheckedBeforeTheyAreConverted)
         double id;
         bool valid;
         int shown;  // the id the text shows
-    } cases[] = {{0.49, true, 0},      {-0.4, true, 0},         {1.49, true, 1},
-                 {-0.5, false, -1},    {1.5, false, 2},         {1e300, false, INT_MAX},
+    } cases[] = {{0.49, true, 0},          {-0.4, true, 0},       {1.49, true, 1},
+                 {-0.5, false, -1},        {1.5, false, 2},       {1e300, false, INT_MAX},
                  {-1e300, false, INT_MIN}, {kNaN, false, INT_MIN}};
     for (const Case& c : cases) {
         QrvTable* table = nullptr;

@@ -50,11 +50,11 @@ Trapped runTrapped(F&& f)
 }
 
 // Expects f() to end in errorTrap with exactly this text.
-#define EXPECT_TRAP(text, ...)                                          \
-    do {                                                                \
-        const Trapped trapped_ = runTrapped([&] { __VA_ARGS__; });      \
+#define EXPECT_TRAP(text, ...)                                            \
+    do {                                                                  \
+        const Trapped trapped_ = runTrapped([&] { __VA_ARGS__; });        \
         EXPECT_TRUE(trapped_.trapped) << "no trap, expected: " << (text); \
-        EXPECT_EQ(std::string(text), trapped_.message);                 \
+        EXPECT_EQ(std::string(text), trapped_.message);                   \
     } while (0)
 
 // Relative difference, with an absolute floor for values near zero.

@@ -109,7 +109,8 @@ TEST_F(TimeTables, RunsSeeTheBreakpointsAndScipysValues)
         eventsUpTo(c.tEnd);
         ASSERT_EQ(c.events.size(), events.size()) << c.name;
         for (std::size_t k = 0; k < events.size(); ++k)
-            EXPECT_NEAR(c.events[k], events[k], 1e-12 * (1 + std::fabs(events[k]))) << c.name << " " << k;
+            EXPECT_NEAR(c.events[k], events[k], 1e-12 * (1 + std::fabs(events[k])))
+                << c.name << " " << k;
     }
 }
 
@@ -260,9 +261,8 @@ TEST_F(TimeTables, APeriodWithoutLengthHoldsItsValue)
 TEST_F(TimeTables, ChecksAndTexts)
 {
     std::string message;
-    Trapped t = runTrapped([&] {
-        qrvTableTimeInit(0.0, 0.0, 0, 3, nullptr, nullptr, kRamp.numbers.data(), 3, 2, 0);
-    });
+    Trapped t = runTrapped(
+        [&] { qrvTableTimeInit(0.0, 0.0, 0, 3, nullptr, nullptr, kRamp.numbers.data(), 3, 2, 0); });
     EXPECT_EQ("Extrapolation argument for table \"NoName(3,2)\"\n"
               "is 3, which is wrong (should be 0, 1 or 2).\n",
               t.message);
@@ -277,8 +277,10 @@ TEST_F(TimeTables, ChecksAndTexts)
     EXPECT_TRAP("Table \"NoName(3,2)\" is used for time-interpolation\n"
                 "in column 1, which is out of range.\n",
                 qrvTableTimeValue(id, 1.4, 0.5, 0));
-    EXPECT_TRAP("ID (= 7) of a table is not in the range 0 .. 2\n", qrvTableTimeValueEvent(7, 2, 0.5));
-    EXPECT_TRAP("ID (= -1) of a table is not in the range 0 .. 2\n", qrvTableTimeValue(-0.6, 2, 0.5, 1));
+    EXPECT_TRAP("ID (= 7) of a table is not in the range 0 .. 2\n",
+                qrvTableTimeValueEvent(7, 2, 0.5));
+    EXPECT_TRAP("ID (= -1) of a table is not in the range 0 .. 2\n",
+                qrvTableTimeValue(-0.6, 2, 0.5, 1));
 }
 
 TEST_F(TimeTables, AbscissaQueriesReportNothing)
@@ -317,7 +319,8 @@ TEST_F(TimeTables, TheSimplePair)
 
     qrvTableReset();
     nextTimeEvent = kNoEvent;
-    const double id = qrvTableTimeInitEvent(0.0, 0, nullptr, nullptr, kRamp.numbers.data(), 3, 2, 0);
+    const double id =
+        qrvTableTimeInitEvent(0.0, 0, nullptr, nullptr, kRamp.numbers.data(), 3, 2, 0);
     EXPECT_EQ(15.0, qrvTableTimeValue(id, 2, 1.5, 0));  // the flag 0 never moves the interval
     EXPECT_EQ(1, qrvTables[0].hint[0]);
     nextTimeEvent = kNoEvent;
@@ -331,7 +334,8 @@ TEST_F(TimeTables, TheSimplePair)
 
     // A zero-length last interval is reported once the interval reaches it.
     const TableData end = lineTable({0, 1, 1}, {{0, 1, 2}}, 0);
-    const double stepped = qrvTableTimeInitEvent(0.0, 0, nullptr, nullptr, end.numbers.data(), 3, 2, 0);
+    const double stepped =
+        qrvTableTimeInitEvent(0.0, 0, nullptr, nullptr, end.numbers.data(), 3, 2, 0);
     EXPECT_TRAP("The values of the first column of table \"NoName(3,2)\" are\n"
                 "NOT STRICT monotonically increasing because\n"
                 "   NoName(2,1) (=  1.000000000000000e+00) >=\n"
@@ -348,7 +352,8 @@ TEST_F(TimeTables, RegistrationStartsFromAClearState)
     eventCall(held, 2.0);
     ASSERT_EQ(3, qrvTables[held].eventState);
     qrvTableReset();
-    const double id = qrvTableTimeInitEvent(0.0, 0, nullptr, nullptr, kRamp.numbers.data(), 3, 2, 0);
+    const double id =
+        qrvTableTimeInitEvent(0.0, 0, nullptr, nullptr, kRamp.numbers.data(), 3, 2, 0);
     ASSERT_EQ(held, static_cast<int>(id));
     EXPECT_EQ(0, qrvTables[held].eventState);
     EXPECT_EQ(5.0, plainCall(held, 0.5));

@@ -97,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int before = openDescriptors();
     const int fd = memfd_create("table-file", 0);
     if (fd < 0) finding("memfd_create");
-    if (size > 1 && write(fd, data + 1, size - 1) != static_cast<ssize_t>(size - 1)) finding("write");
+    if (size > 1 && write(fd, data + 1, size - 1) != static_cast<ssize_t>(size - 1))
+        finding("write");
     char path[64];
     std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
 
@@ -109,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 id = qrvTableTimeInit(0.0, 0.5, nipoType, extrapolation, r.name, path, nullptr, 0,
                                       0, 0);
             else
-                id = static_cast<int>(qrvTableInit(r.nipo, nipoType, r.name, path, nullptr, 0, 0, 0));
+                id = static_cast<int>(
+                    qrvTableInit(r.nipo, nipoType, r.name, path, nullptr, 0, 0, 0));
             evaluate(id, r.nipo);
         }
     }
