@@ -114,15 +114,18 @@ TEST(DemoTimeTable, StepsLandOnEveryTimePointOfTheTable)
                     after = i;
                 }
             EXPECT_EQ(2, rows) << "no event at " << p;
-            if (rows) EXPECT_NEAR(kGain * input(p, mode), r.at(after, "y[2]"), 1e-9) << "at " << p;
+            if (rows) {
+                EXPECT_NEAR(kGain * input(p, mode), r.at(after, "y[2]"), 1e-9) << "at " << p;
+            }
         }
         // Between the events the input is the table's line.
         for (std::size_t i = 0; i < r.rows.size(); ++i) {
             const double t = r.rows[i][0];
             bool atBreakpoint = false;
             for (double p : breakpoints(mode)) atBreakpoint |= std::fabs(t - p) <= 1e-9 * (1 + p);
-            if (!atBreakpoint)
+            if (!atBreakpoint) {
                 EXPECT_NEAR(kGain * input(t, mode), r.at(i, "y[2]"), 1e-9) << "t = " << t;
+            }
         }
         // The state integrates the input, which is linear between events.
         double integral = 0.0, h = 1e-4;
