@@ -89,20 +89,20 @@ void BM_NetworkSolve(benchmark::State& state)
     extrapolateStartValues = static_cast<int>(state.range(0));
     currentTime = 20.5;
     const WholeCall call = m.call();
-    const int residualsBefore = nlResidualCounts[0], jacobiansBefore = nlJacobianCounts[0];
+    const int residualsBefore = network.residualCounts[0], jacobiansBefore = network.jacobianCounts[0];
     long solves = 0;
     std::vector<int> residuals;
     for (auto _ : state) {
-        const int before = nlResidualCounts[0];
+        const int before = network.residualCounts[0];
         solverFailure = 0;
         solveNetworkSystem(call);
-        residuals.push_back(nlResidualCounts[0] - before);
+        residuals.push_back(network.residualCounts[0] - before);
         ++solves;
     }
     std::sort(residuals.begin(), residuals.end());
-    state.counters["residuals/solve"] = double(nlResidualCounts[0] - residualsBefore) / solves;
+    state.counters["residuals/solve"] = double(network.residualCounts[0] - residualsBefore) / solves;
     state.counters["residuals median"] = residuals[residuals.size() / 2];
-    state.counters["jacobians/solve"] = double(nlJacobianCounts[0] - jacobiansBefore) / solves;
+    state.counters["jacobians/solve"] = double(network.jacobianCounts[0] - jacobiansBefore) / solves;
     state.counters["failed"] = solverFailure;
     extrapolateStartValues = 1;
 }
@@ -139,7 +139,7 @@ void BM_HybrjSolve(benchmark::State& state)
     currentTime = 20.5;
     double start[networkSize];
     networkStartValues(m.w.data());
-    std::memcpy(start, networkX, sizeof start);
+    std::memcpy(start, network.x, sizeof start);
     HybrjData data = {&m, 0};
     double x[networkSize], f[networkSize], fjac[networkSize * networkSize], diag[networkSize];
     double r[networkSize * (networkSize + 1) / 2], qtf[networkSize];
@@ -184,13 +184,13 @@ void BM_BlockCall(benchmark::State& state)
 {
     Model& m = warmModel();
     const int level = static_cast<int>(state.range(0));
-    const int before = nlResidualCounts[0];
+    const int before = network.residualCounts[0];
     long calls = 0;
     for (auto _ : state) {
         m.drive(level, 20.25);
         ++calls;
     }
-    state.counters["residuals/call"] = double(nlResidualCounts[0] - before) / calls;
+    state.counters["residuals/call"] = double(network.residualCounts[0] - before) / calls;
     state.counters["failed"] = m.errorCode;
 }
 BENCHMARK(BM_BlockCall)

@@ -31,15 +31,17 @@ std::string outOfRange(const char* what, int index, std::size_t count)
            std::to_string(count) + " " + what + (count == 1 ? "" : "s") + ")";
 }
 
-// The results stream. On standard output the CSV keeps the original
-// descriptor and descriptor 1 is pointed at standard error, so that nothing a
-// block prints to standard output can mix with the results.
-std::FILE* openResults(const std::string& path, std::string& error)
+// The results: a MAT file for a name ending in ".mat", otherwise the CSV
+// stream. On standard output the CSV keeps the original descriptor and
+// descriptor 1 is pointed at standard error, so that nothing a block prints
+// to standard output can mix with the results.
+bool openResults(const std::string& path, ResultsWriter& out, std::string& error)
 {
+    if (isMatResultsFile(path)) return openMatResults(out, path, error);
     if (!path.empty() && path != "-") {
-        std::FILE* f = std::fopen(path.c_str(), "w");
-        if (!f) error = "cannot write '" + path + "': " + std::strerror(errno);
-        return f;
+        out.stream = std::fopen(path.c_str(), "w");
+        if (!out.stream) error = "cannot write '" + path + "': " + std::strerror(errno);
+        return out.stream != nullptr;
     }
     std::fflush(stdout);
     int fd = dup(STDOUT_FILENO);
@@ -47,37 +49,32 @@ std::FILE* openResults(const std::string& path, std::string& error)
     if (!f) {
         error = std::string("cannot write the results to standard output: ") + std::strerror(errno);
         if (fd >= 0) close(fd);
-        return nullptr;
+        return false;
     }
     dup2(STDERR_FILENO, STDOUT_FILENO);
-    return f;
+    out.stream = f;
+    return true;
 }
 
 // Integrates the system with the chosen solver, writes the results and
 // ends the blocks; reports a failed run.
-int simulate(SimulatedSystem& system, const Options& o, std::FILE* results)
+int simulate(SimulatedSystem& system, const Options& o, ResultsWriter& out)
 {
-    ResultsWriter out;
-    out.stream = results;
     InputSchedule schedule = makeInputSchedule(system.numInputs(), o);
     writeHeader(out, system);
     RunFailure failure;
     bool ok = o.solver == SolverKind::Cvode ? runVariableStep(system, o, schedule, out, failure)
                                             : runFixedStep(system, o, schedule, out, failure);
     system.terminate();
-    // A results stream that failed (a full disk, a closed pipe) fails the run.
-    errno = 0;
-    bool written = !std::ferror(out.stream);
-    if (std::fclose(out.stream) != 0) written = false;
-    const int writeError = errno;
+    std::string writeError;
+    const bool written = finishResults(out, writeError);
     if (!ok) {
         std::fprintf(stderr, "plovix-sim: simulation failed at t = %.16g: %s\n", failure.time,
                      failure.message.c_str());
         return kExitFailed;
     }
     if (!written) {
-        std::fprintf(stderr, "plovix-sim: cannot write the results: %s\n",
-                     writeError ? std::strerror(writeError) : "write error");
+        std::fprintf(stderr, "plovix-sim: cannot write the results: %s\n", writeError.c_str());
         return kExitFailed;
     }
     return 0;
@@ -110,8 +107,8 @@ int runWiredPair(const Options& o, std::FILE* trace)
     bindParameters(plant);
     bindParameters(controller);
 
-    std::FILE* results = openResults(o.outputFile, error);
-    if (!results) return usageError(error);
+    ResultsWriter results;
+    if (!openResults(o.outputFile, results, error)) return usageError(error);
     WiredPairSystem system(plant, controller);
     return simulate(system, o, results);
 }
@@ -208,8 +205,8 @@ int main(int argc, char** argv)
             return usageError(outOfRange("input", s.index, block.inputs.size()));
     bindParameters(block);
 
-    std::FILE* results = openResults(o.outputFile, error);
-    if (!results) {
+    ResultsWriter results;
+    if (!openResults(o.outputFile, results, error)) {
         if (trace && trace != stderr) std::fclose(trace);
         return usageError(error);
     }

@@ -1,20 +1,35 @@
-// Results as CSV: a quoted header (time, states, outputs) and one row per
-// output time, every value written as printf's %.16g writes it.
+// Results: a quoted CSV header (time, states, outputs) and one row per output
+// time, every value written as printf's %.16g writes it; or, for a file name
+// ending in ".mat", a MAT level-4 file written row by row through the
+// run-time's row-wise writer, readable up to its last row even when the run
+// is cut short.
 #pragma once
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "matfile/amat_records.h"
 #include "simulated_system.h"
 
 // The longest value formatValue writes: sign, 16 digits, point, "e-308".
 constexpr int kMaxValueLength = 23;
 
+// Names of the results file's matrices: the column names, one a row, and
+// the values, one row per output time.
+constexpr const char* kMatNamesMatrix = "names";
+constexpr const char* kMatDataMatrix = "data";
+// The class matrix of a results file.
+constexpr const char* kMatResultsClass = "PlovixResults";
+constexpr const char* kMatResultsVersion = "1.0";
+
 struct ResultsWriter {
-    std::FILE* stream = nullptr;
-    std::vector<double> row;  // scratch
-    std::vector<char> line;   // scratch: one row as text
+    std::FILE* stream = nullptr;  // the CSV; null for a MAT file
+    AmatOutput mat{};             // the MAT file while it is open (mat.fp set)
+    std::string matError;         // the first failure of the MAT file
+    std::vector<double> row;      // scratch
+    std::vector<double> matRow;   // scratch: time and one row of values
+    std::vector<char> line;       // scratch: one row as text
     long rows = 0;
 };
 
@@ -23,8 +38,18 @@ struct ResultsWriter {
 // "nan" and "-nan" included) and returns the end of the text.
 char* formatValue(char* first, double v);
 
+// Whether results for path go to a MAT file: its name ends in ".mat".
+bool isMatResultsFile(const std::string& path);
+// Opens the MAT results file at path: a class matrix that says its
+// matrices are stored row after row, then the matrices of writeHeader.
+bool openMatResults(ResultsWriter& out, const std::string& path, std::string& error);
+
 void writeHeader(ResultsWriter& out, const SimulatedSystem& system);
 // The system's current row at time t.
 void writeRow(ResultsWriter& out, double t, const SimulatedSystem& system);
 // A row from values kept earlier.
 void writeValues(ResultsWriter& out, double t, const std::vector<double>& values);
+
+// Ends the results (flushed and closed; standard output is flushed); false
+// with the reason when any of them could not be written.
+bool finishResults(ResultsWriter& out, std::string& error);

@@ -7,12 +7,15 @@
 // (and its crossing pair refreshed) only where its expression reaches it.
 #include "controller_model.h"
 
+#include "common/binding.h"
+#include "common/level_gate.h"
+#include "common/model_call.h"
+#include "common/model_sizes.h"
+#include "common/start_values.h"
+#include "common/when_clause.h"
 #include "core/block_state.h"
-#include "modellib/guarded_math.h"
-#include "block/model_binding.h"
-#include "block/relations.h"
-#include "tables/table_lifecycle.h"
 #include "modellib/temp_pools.h"
+#include "tables/table_lifecycle.h"
 
 namespace controller {
 
@@ -55,29 +58,29 @@ constinit const RelationText relationTexts[NumRelations + 1] = {
 };
 
 constinit const DiscreteVariable discreteVariables[NumDiscrete] = {
-    {"TapCon.action[1]", 0, W::action(1), P::action0(1)},
-    {"TapCon.action[2]", 0, W::action(2), P::action0(2)},
-    {"TapCon.action[3]", 0, W::action(3), P::action0(3)},
-    {"TapCon.idle[1]", 0, W::idle(1), P::idle0(1)},
-    {"TapCon.idle[2]", 0, W::idle(2), P::idle0(2)},
-    {"TapCon.idle[3]", 0, W::idle(3), P::idle0(3)},
-    {"TapCon.pos[1]", 0, W::pos(1), P::pos0(1)},
-    {"TapCon.pos[2]", 0, W::pos(2), P::pos0(2)},
-    {"TapCon.pos[3]", 0, W::pos(3), P::pos0(3)},
-    {"TapCon.timer[1]", 0, W::timer(1), P::timer0(1)},
-    {"TapCon.timer[2]", 0, W::timer(2), P::timer0(2)},
-    {"TapCon.timer[3]", 0, W::timer(3), P::timer0(3)},
-    {"TapCon.toohigh[1]", 0, W::toohigh(1), -1},
-    {"TapCon.toohigh[2]", 0, W::toohigh(2), -1},
-    {"TapCon.toohigh[3]", 0, W::toohigh(3), -1},
-    {"TapCon.toolow[1]", 0, W::toolow(1), -1},
-    {"TapCon.toolow[2]", 0, W::toolow(2), -1},
-    {"TapCon.toolow[3]", 0, W::toolow(3), -1},
-    {"TapCon.wait[1]", 0, W::wait(1), P::wait0(1)},
-    {"TapCon.wait[2]", 0, W::wait(2), P::wait0(2)},
-    {"TapCon.wait[3]", 0, W::wait(3), P::wait0(3)},
-    {"up_limit[1]", 1, Y::up_limit(1), P::up_limit0(1)},
-    {"up_limit[2]", 1, Y::up_limit(2), P::up_limit0(2)},
+    {"TapCon.action[1]", false, W::action(1), P::action0(1)},
+    {"TapCon.action[2]", false, W::action(2), P::action0(2)},
+    {"TapCon.action[3]", false, W::action(3), P::action0(3)},
+    {"TapCon.idle[1]", false, W::idle(1), P::idle0(1)},
+    {"TapCon.idle[2]", false, W::idle(2), P::idle0(2)},
+    {"TapCon.idle[3]", false, W::idle(3), P::idle0(3)},
+    {"TapCon.pos[1]", false, W::pos(1), P::pos0(1)},
+    {"TapCon.pos[2]", false, W::pos(2), P::pos0(2)},
+    {"TapCon.pos[3]", false, W::pos(3), P::pos0(3)},
+    {"TapCon.timer[1]", false, W::timer(1), P::timer0(1)},
+    {"TapCon.timer[2]", false, W::timer(2), P::timer0(2)},
+    {"TapCon.timer[3]", false, W::timer(3), P::timer0(3)},
+    {"TapCon.toohigh[1]", false, W::toohigh(1), -1},
+    {"TapCon.toohigh[2]", false, W::toohigh(2), -1},
+    {"TapCon.toohigh[3]", false, W::toohigh(3), -1},
+    {"TapCon.toolow[1]", false, W::toolow(1), -1},
+    {"TapCon.toolow[2]", false, W::toolow(2), -1},
+    {"TapCon.toolow[3]", false, W::toolow(3), -1},
+    {"TapCon.wait[1]", false, W::wait(1), P::wait0(1)},
+    {"TapCon.wait[2]", false, W::wait(2), P::wait0(2)},
+    {"TapCon.wait[3]", false, W::wait(3), P::wait0(3)},
+    {"up_limit[1]", true, Y::up_limit(1), P::up_limit0(1)},
+    {"up_limit[2]", true, Y::up_limit(2), P::up_limit0(2)},
 };
 
 constinit double preValues[NumDiscrete] = {};
@@ -92,75 +95,62 @@ constinit double relationCrossing[NumRelations + 1] = {};
 constinit double crossingHistory[4][2 * NumRelations + 1] = {};
 // The controller has no start-value history vectors; the driver and the
 // reset still keep these two times.
-constinit double historyTime0 = -1e33;
-constinit double historyTime1 = -1e33;
+constinit double historyTime0 = common::HistoryNoEntry;
+constinit double historyTime1 = common::HistoryNoEntry;
 constinit int sectionGate = 0;
 
 namespace {
 
+using common::ModelCall;
+
+constexpr common::ModelSizeSet sizes = {NumStates,      NumUnknowns,   NumInputs,   NumOutputs,
+                                        NumAuxiliaries, NumParameters, NumRelations};
+constexpr common::RelationStore relations = {
+    relationTexts,    relationResult, relationMark,          relationOffset, relationEpsilon,
+    relationCrossing, NumRelations,
+    {crossingHistory[0], crossingHistory[1], crossingHistory[2], crossingHistory[3]}};
+constinit const common::WhenFlags when = {whenArmed, whenArmedNext, NumWhenClauses};
+constinit const common::DiscreteSet discrete = {discreteVariables, NumDiscrete, preValues,
+                                                initialDiscreteStore,
+                                                InitialStoreSpare + NumDiscrete};
+constinit const common::TapChangerMemory tapMemory = {&relations, &when, preValues};
+
+// Tap changer k's slots and numbers.
+constexpr common::TapChangerSite tapSite(int k)
+{
+    return {k,
+            W::wait(k),
+            W::timer(k),
+            W::action(k),
+            W::pos(k),
+            W::idle(k),
+            W::toohigh(k),
+            W::toolow(k),
+            Rel::waitDelay(k),
+            Rel::actionDelay(k),
+            Rel::actionMechDelay(k),
+            Rel::idleMechDelay(k),
+            Rel::toohigh(k),
+            Rel::toolow(k),
+            When::timerClause(k),
+            When::positionClause(k),
+            P::Delay(k),
+            P::MechDelay(k),
+            P::DB(k)};
+}
+constexpr common::TapChangerSite tapSites[4] = {{}, tapSite(1), tapSite(2), tapSite(3)};
+
 inline bool isTrue(double v) { return v != 0.0; }
 inline double boolValue(bool b) { return b ? 1.0 : 0.0; }
 
-// The vectors of the current model call.
-struct Call {
-    double* states;
-    const double* inputs;
-    const double* parameters;
-    double* derivatives;
-    double* outputs;
-    double* auxiliaries;
-    double* crossings;
-};
-
-double& discreteValue(const Call& c, int i)
+bool relationSite(const ModelCall& c, int i, double value)
 {
-    const DiscreteVariable& d = discreteVariables[i];
-    return d.inOutputs ? c.outputs[d.slot] : c.auxiliaries[d.slot];
-}
-
-// A relation site: the crossing value, the decision in event phases only, the
-// crossing pair and the evaluated mark; the result is the relation's Boolean.
-bool relationSite(const Call& c, int i, double value)
-{
-    relationCrossing[i] = value;
-    if (eventPhase)
-        evaluateRelation(relationTexts[i].expression, relationTexts[i].crossing, &relationResult[i],
-                         &relationOffset[i], &relationEpsilon[i], eventEpsilon, value, initialCall,
-                         logFlags, &discreteChanged, relationTexts[i].lessThan, 0, relationMark[i],
-                         1e-4, eventPassCounter > 5);
-    const double crossing = value - relationOffset[i];
-    c.crossings[2 * i - 2] = crossing;
-    c.crossings[2 * i - 1] = crossing;
-    relationMark[i] = 1;
-    return relationResult[i] != 0;
-}
-
-// When-clause i with condition c: true when its body is to run.
-bool whenClause(int i, bool condition)
-{
-    if (initialCall) {
-        whenArmed[i] = 1;
-        whenArmedNext[i] = 1;
-    }
-    if (!condition) {
-        if (whenArmed[i] == 0) {
-            whenArmedNext[i] = 1;
-            if (eventPhase) discreteChanged = 1;
-        }
-        return false;
-    }
-    if (whenArmed[i] && eventPhase) {
-        discreteChanged = 1;
-        whenArmedNext[i] = 0;
-        return true;
-    }
-    return false;
+    return common::relationSite(relations, c.crossings, i, value);
 }
 
 bool gateOpen(int level, const int* demandLevel, const int* levelDone)
 {
-    sectionGate = (*demandLevel >= level && *levelDone < level) || parameterPhase || eventPhase ||
-                  *demandLevel == DemandCrossings;
+    sectionGate = common::levelGate(level, demandLevel, levelDone);
     return sectionGate != 0;
 }
 
@@ -174,7 +164,7 @@ bool gateOpen(int level, const int* demandLevel, const int* levelDone)
 // the limiter engages only while the generator voltage is not above its set
 // point (the release condition does not hold); that relation is reached only
 // when the field voltage is over the ceiling.
-void limiter(const Call& c, int m)
+void limiter(const ModelCall& c, int m)
 {
     const double* p = c.parameters;
     double& upLimit = c.outputs[Y::up_limit(m)];
@@ -188,83 +178,6 @@ void limiter(const Call& c, int m)
     c.outputs[Y::tEfd(m)] = c.states[X::tEfd(m)];
 }
 
-void tapChanger(const Call& c, int k)
-{
-    double* const w = c.auxiliaries;
-    const double* const p = c.parameters;
-    const double time = currentTime;
-    const double delay = p[P::Delay(k)];
-    const double mechDelay = p[P::MechDelay(k)];
-
-    const bool preIdle = isTrue(preValues[Pre::idle(k)]);
-    const bool preWait = isTrue(preValues[Pre::wait(k)]);
-    const bool preAction = isTrue(preValues[Pre::action(k)]);
-    const bool preToohigh = isTrue(preValues[Pre::toohigh(k)]);
-    const bool preToolow = isTrue(preValues[Pre::toolow(k)]);
-    const double prePos = preValues[Pre::pos(k)];
-    const double preTimer = preValues[Pre::timer(k)];
-
-    // wait[k]
-    const bool wait = (preIdle && (preToohigh || preToolow)) ||
-                      (preWait && (preToolow || preToohigh) &&
-                       relationSite(c, Rel::waitDelay(k), (time - preTimer) - delay));
-    w[W::wait(k)] = boolValue(wait);
-
-    // timerClause
-    if (whenClause(When::timerClause(k), wait && !preWait && !initialCall)) w[W::timer(k)] = time;
-
-    // action[k], reading the timer after the clause
-    const double timer = w[W::timer(k)];
-    const bool action =
-        (preWait && relationSite(c, Rel::actionDelay(k), (time - timer) - delay)) ||
-        (preAction &&
-         relationSite(c, Rel::actionMechDelay(k), (time - timer) - (delay + mechDelay)));
-    w[W::action(k)] = boolValue(action);
-
-    // positionClause
-    if (whenClause(When::positionClause(k), preAction && !action)) {
-        double pos;
-        if (preToolow && prePos < TapLimit)
-            pos = prePos + 1;
-        else if (preToohigh && prePos > -TapLimit)
-            pos = prePos - 1;
-        else
-            pos = prePos;
-        w[W::pos(k)] = pos;
-    }
-
-    c.outputs[Y::pos(k)] = w[W::pos(k)];
-}
-
-void idleLogic(const Call& c, int k)
-{
-    double* const w = c.auxiliaries;
-    const double* const p = c.parameters;
-    const bool preIdle = isTrue(preValues[Pre::idle(k)]);
-    const bool preWait = isTrue(preValues[Pre::wait(k)]);
-    const bool preAction = isTrue(preValues[Pre::action(k)]);
-    const bool preToohigh = isTrue(preValues[Pre::toohigh(k)]);
-    const bool preToolow = isTrue(preValues[Pre::toolow(k)]);
-    const bool idle =
-        ((preIdle || preWait) && !preToohigh && !preToolow) ||
-        (preAction && relationSite(c, Rel::idleMechDelay(k),
-                                   (currentTime - w[W::timer(k)]) -
-                                       (p[P::Delay(k)] + p[P::MechDelay(k)])));
-    w[W::idle(k)] = boolValue(idle);
-    c.outputs[Y::idle(k)] = w[W::idle(k)];
-}
-
-void deadBand(const Call& c, int k)
-{
-    double* const w = c.auxiliaries;
-    const double* const p = c.parameters;
-    const double* const u = c.inputs;
-    w[W::toohigh(k)] = boolValue(relationSite(
-        c, Rel::toohigh(k), (u[U::Vload(k)] - u[U::TapVref(k)]) - 0.5 * p[P::DB(k)]));
-    w[W::toolow(k)] = boolValue(relationSite(
-        c, Rel::toolow(k), (u[U::Vload(k)] - u[U::TapVref(k)]) - (-0.5) * p[P::DB(k)]));
-}
-
 }  // namespace
 
 int evaluateModel(int* demandLevel, int* levelDone, double* time, double* states, double* spare5,
@@ -272,7 +185,9 @@ int evaluateModel(int* demandLevel, int* levelDone, double* time, double* states
                   double* derivatives, double* outputs, double* auxiliaries, double* crossings,
                   double* userArea, double* spare15, double* spare16, int* errorCode)
 {
-    const Call c{states, inputs, parameters, derivatives, outputs, auxiliaries, crossings};
+    const ModelCall c = {demandLevel, levelDone,   time,        states,
+                         inputs,      parameters,  derivatives, outputs,
+                         auxiliaries, crossings,   errorCode};
     double* const w = auxiliaries;
     double* const y = outputs;
     const double* const p = parameters;
@@ -282,8 +197,8 @@ int evaluateModel(int* demandLevel, int* levelDone, double* time, double* states
     if (sectionGate) {
         *levelDone = 0;
         w[W::one] = 1.0;
-        for (int k = 1; k <= 3; ++k) w[W::tapMax(k)] = 10.0;
-        for (int k = 1; k <= 3; ++k) w[W::tapMin(k)] = -10.0;
+        for (int k = 1; k <= 3; ++k) w[W::tapMax(k)] = common::TapPositionLimit;
+        for (int k = 1; k <= 3; ++k) w[W::tapMin(k)] = -common::TapPositionLimit;
     }
 
     // Start-value section.
@@ -312,13 +227,10 @@ int evaluateModel(int* demandLevel, int* levelDone, double* time, double* states
     sectionGate = initialCall;
     if (sectionGate) {
         *levelDone = 0;
-        for (int i = 0; i < NumDiscrete; ++i) initialDiscreteStore[i] = discreteValue(c, i);
-        for (int i = 0; i < NumDiscrete; ++i)
-            if (discreteVariables[i].startParameter >= 0)
-                initialDiscreteStore[i] = p[discreteVariables[i].startParameter];
+        common::loadInitialStore(discrete, p, outputs, auxiliaries);
         states[X::tEfd(1)] = p[P::Efd0(1)];
         states[X::tEfd(2)] = p[P::Efd0(2)];
-        for (int i = 0; i < NumDiscrete; ++i) discreteValue(c, i) = initialDiscreteStore[i];
+        common::restoreInitialStore(discrete, outputs, auxiliaries);
         initialCall = 0;
         updateModelMemory(time, states, spare5, inputs, parameters, spare8, spare9, derivatives,
                           outputs, auxiliaries, crossings, userArea, spare15, spare16, 1, 0,
@@ -331,9 +243,15 @@ int evaluateModel(int* demandLevel, int* levelDone, double* time, double* states
         *levelDone = 1;
         limiter(c, 1);
         limiter(c, 2);
-        for (int k = 1; k <= 3; ++k) tapChanger(c, k);
+        for (int k = 1; k <= 3; ++k) {
+            common::tapChangerMoves(tapMemory, tapSites[k], c);
+            y[Y::pos(k)] = w[W::pos(k)];
+        }
         for (int k = 1; k <= 3; ++k) y[Y::timer(k)] = w[W::timer(k)];
-        for (int k = 1; k <= 3; ++k) idleLogic(c, k);
+        for (int k = 1; k <= 3; ++k) {
+            common::tapChangerIdle(tapMemory, tapSites[k], c);
+            y[Y::idle(k)] = w[W::idle(k)];
+        }
         for (int k = 1; k <= 3; ++k) y[Y::wait(k)] = w[W::wait(k)];
         for (int k = 1; k <= 3; ++k) y[Y::action(k)] = w[W::action(k)];
     }
@@ -353,7 +271,9 @@ int evaluateModel(int* demandLevel, int* levelDone, double* time, double* states
     // Level 3: the dead band and the copies.
     if (gateOpen(3, demandLevel, levelDone)) {
         *levelDone = 3;
-        for (int k = 1; k <= 3; ++k) deadBand(c, k);
+        for (int k = 1; k <= 3; ++k)
+            common::tapChangerDeadBand(tapMemory, tapSites[k], c,
+                                       inputs[U::Vload(k)] - inputs[U::TapVref(k)]);
         for (int k = 1; k <= 3; ++k) w[W::posCopy(k)] = w[W::pos(k)];
     }
 
@@ -372,45 +292,16 @@ void updateModelMemory(double* /*time*/, double* /*states*/, double* /*spare5*/,
                        double* auxiliaries, double* /*crossings*/, double* /*userArea*/,
                        double* /*spare15*/, double* /*spare16*/, int phase, int initial, int event)
 {
-    // Discrete commit.
-    if (initial || event) {
-        for (int i = 0; i < NumDiscrete; ++i) {
-            const DiscreteVariable& d = discreteVariables[i];
-            if (initial) {
-                preValues[i] = d.startParameter >= 0 ? parameters[d.startParameter] : 0.0;
-            } else {
-                const double value = d.inOutputs ? outputs[d.slot] : auxiliaries[d.slot];
-                if (!(preValues[i] == value)) {
-                    discreteChanged = 1;
-                    if (logFlags & LogEvents) printVariable(d.loggedName, value, currentTime);
-                }
-                preValues[i] = value;
-            }
-        }
-    }
-
-    // When-clause flags.
-    if (event) {
-        if (phase == 0)
-            for (int i = 0; i < NumWhenClauses; ++i) whenArmedNext[i] = whenArmed[i];
-        else
-            for (int i = 0; i < NumWhenClauses; ++i) whenArmed[i] = whenArmedNext[i];
-    }
+    common::commitDiscrete(discrete, parameters, outputs, auxiliaries, initial, event);
+    if (event) common::commitWhenFlags(when, phase);
 }
 
 void getModelSizes(int* numStates, int* numUnknowns, int* numInputs, int* numOutputs,
                    int* numAuxiliaries, int* numParameters, int* numRelations, int* reserved1,
                    int* reserved2)
 {
-    *numStates = NumStates;
-    *numUnknowns = NumUnknowns;
-    *numInputs = NumInputs;
-    *numOutputs = NumOutputs;
-    *numAuxiliaries = NumAuxiliaries;
-    *numParameters = NumParameters;
-    *numRelations = NumRelations;
-    *reserved1 = 0;
-    *reserved2 = 0;
+    common::writeModelSizes(sizes, numStates, numUnknowns, numInputs, numOutputs, numAuxiliaries,
+                            numParameters, numRelations, reserved1, reserved2);
 }
 
 void fillModelDefaults(double* states, double* parameters, void* /*unused*/)
@@ -444,31 +335,18 @@ void fillModelDefaults(double* states, double* parameters, void* /*unused*/)
 
 void resetModelMemory()
 {
-    for (double& v : initialDiscreteStore) v = 0.0;
-    for (double& v : preValues) v = 0.0;
-    for (int i = 0; i < NumWhenClauses; ++i) whenArmed[i] = whenArmedNext[i] = 0;
-    for (auto& history : crossingHistory)
-        for (double& v : history) v = 0.0;
-    for (int i = 0; i <= NumRelations; ++i) {
-        relationResult[i] = 0;
-        relationMark[i] = 0;
-        relationOffset[i] = 0.0;
-        relationEpsilon[i] = 0.0;
-        relationCrossing[i] = 0.0;
-    }
+    common::resetDiscrete(discrete);
+    common::resetWhenFlags(when);
+    common::resetRelations(relations);
     // No sample triggers, no history vectors, no equation temporaries.
-    historyTime0 = -1e33;
-    historyTime1 = -1e33;
+    historyTime0 = common::HistoryNoEntry;
+    historyTime1 = common::HistoryNoEntry;
     delayFreeAll();
 }
 
 namespace {
 
-void getDriverSizes(DriverSizes* s)
-{
-    *s = DriverSizes{NumStates,     NumUnknowns,    NumInputs,    NumOutputs, NumAuxiliaries,
-                     NumParameters, NumRelations,   NumRelations, 0,          0};
-}
+void getDriverSizes(DriverSizes* s) { *s = common::sizesForDriver(sizes); }
 
 }  // namespace
 
@@ -479,29 +357,9 @@ PLOVIX_EXPORT void getModelDefaults(double* states, double* parameters, void* un
     controller::fillModelDefaults(states, parameters, unused);
 }
 
-constinit const ModelBinding kxModelBinding = {
-    .getModelSizes = controller::getModelSizes,
-    .getModelSizesForDriver = controller::getDriverSizes,
-    .evaluateModel = controller::evaluateModel,
-    .resetModelMemory = controller::resetModelMemory,
-    .getModelDefaults = getModelDefaults,
-    .relationCapacity = controller::NumRelations,
-    .relationResult = controller::relationResult,
-    .relationMark = controller::relationMark,
-    .relationOffset = controller::relationOffset,
-    .relationEpsilon = controller::relationEpsilon,
-    .relationCrossing = controller::relationCrossing,
-    .currentCrossings = controller::crossingHistory[0],
-    .previousCrossings = controller::crossingHistory[1],
-    .secondPreviousCrossings = controller::crossingHistory[2],
-    .thirdPreviousCrossings = controller::crossingHistory[3],
-    .numDiscrete = controller::NumDiscrete,
-    .preValues = controller::preValues,
-    .historyTime0 = &controller::historyTime0,
-    .historyTime1 = &controller::historyTime1,
-    .systemCapacity = 0,
-    .nlResidualCounts = nullptr,
-    .nlJacobianCounts = nullptr,
-    .sampleCapacity = 0,
-    .sampleCounts = nullptr,
-};
+constinit const ModelBinding kxModelBinding =
+    common::bindModel({controller::getModelSizes, controller::getDriverSizes,
+                       controller::evaluateModel, controller::resetModelMemory, getModelDefaults},
+                      controller::relations, controller::NumDiscrete, controller::preValues,
+                      &controller::historyTime0, &controller::historyTime1, 0, nullptr,
+                      nullptr);

@@ -9,6 +9,10 @@
 #pragma once
 
 #include "block/model_binding.h"
+#include "common/discrete_store.h"
+#include "common/exciter.h"
+#include "common/relation_site.h"
+#include "common/tap_changer.h"
 
 // Writes the 36 default parameters and the two state start values (0.0).
 PLOVIX_EXPORT void getModelDefaults(double* states, double* parameters, void* unused);
@@ -106,38 +110,18 @@ constexpr int positionClause(int k) { return 2 * (k - 1) + 1; }
 }  // namespace When
 
 // Position of each discrete variable in commit order (its pre value's index).
-namespace Pre {
-constexpr int action(int k) { return k - 1; }
-constexpr int idle(int k) { return 2 + k; }
-constexpr int pos(int k) { return 5 + k; }
-constexpr int timer(int k) { return 8 + k; }
-constexpr int toohigh(int k) { return 11 + k; }
-constexpr int toolow(int k) { return 14 + k; }
-constexpr int wait(int k) { return 17 + k; }
-constexpr int up_limit(int m) { return 20 + m; }
-}  // namespace Pre
+namespace Pre = common::Pre;
 
 // Fixed numbers of the equations.
-inline constexpr double ExciterGain = 50.0;
-inline constexpr double LagRate = 100.0;
-inline constexpr double TapLimit = 10.0;
+using common::ExciterGain;
+inline constexpr double LagRate = 100.0;     // 1 / time constant of the field-voltage lag
 
 // The relation texts, entry i for relation i (entry 0 unused).
-struct RelationText {
-    const char* expression;
-    const char* crossing;
-    int lessThan;
-};
+using common::RelationText;
 extern const RelationText relationTexts[NumRelations + 1];
 
-// A discrete variable: its logged name, where its value lives and the
-// parameter holding its start value (-1: starts at 0.0).
-struct DiscreteVariable {
-    const char* loggedName;
-    int inOutputs;  // 1: outputs slot, 0: auxiliaries slot
-    int slot;
-    int startParameter;
-};
+// The discrete variables in commit order.
+using common::DiscreteVariable;
 extern const DiscreteVariable discreteVariables[NumDiscrete];
 
 // Model memory, one instance per loaded library (exposed for tests).

@@ -3,9 +3,11 @@
 
 #include "core/block_state.h"
 #include "core/console.h"
-#include "block/model_binding.h"
-#include "block/relations.h"
 #include "block/time_events.h"
+#include "common/binding.h"
+#include "common/model_sizes.h"
+#include "common/relation_site.h"
+#include "common/start_values.h"
 #include "matfile/array_writers.h"
 #include "matfile/data_matrix_cache.h"
 #include "modellib/real_array.h"
@@ -29,8 +31,15 @@ constinit double relationEpsilon[kRelationCapacity + 1] = {};
 constinit double relationCrossing[kRelationCapacity + 1] = {};
 constinit double crossingHistory[4][2 * kRelationCapacity + 1] = {};
 constinit double preValues[NumDiscrete] = {};
-constinit double historyTime0 = -1e33;
-constinit double historyTime1 = -1e33;
+constinit double historyTime0 = common::HistoryNoEntry;
+constinit double historyTime1 = common::HistoryNoEntry;
+
+constexpr common::RelationText relationTexts[kRelationCapacity + 1] = {
+    {"", "", 0}, {"x > threshold", "(x)-(threshold)", 0}};
+constexpr common::RelationStore relations = {
+    relationTexts,    relationResult,    relationMark,          relationOffset, relationEpsilon,
+    relationCrossing, kRelationCapacity,
+    {crossingHistory[0], crossingHistory[1], crossingHistory[2], crossingHistory[3]}};
 
 // Model memory.
 constinit double toggle = 0.0;              // the discrete variable
@@ -46,26 +55,18 @@ constinit int inputTableId = -1;            // ScenarioTimeTable, once registere
 // Slots of preValues.
 enum : int { PreToggle = 0, PreAbove = 1, PreRisingCount = 2, PreEventPassed = 3 };
 
+constexpr common::ModelSizeSet sizes = {NumStates,      0, NumInputs, NumOutputs,
+                                        NumAuxiliaries, demo::NumParameters, NumRelations};
+
 void getSizes(int* numStates, int* numUnknowns, int* numInputs, int* numOutputs,
               int* numAuxiliaries, int* numParameters, int* numRelations, int* reserved1,
               int* reserved2)
 {
-    *numStates = NumStates;
-    *numUnknowns = 0;
-    *numInputs = NumInputs;
-    *numOutputs = NumOutputs;
-    *numAuxiliaries = NumAuxiliaries;
-    *numParameters = demo::NumParameters;
-    *numRelations = NumRelations;
-    *reserved1 = 0;
-    *reserved2 = 0;
+    common::writeModelSizes(sizes, numStates, numUnknowns, numInputs, numOutputs, numAuxiliaries,
+                            numParameters, numRelations, reserved1, reserved2);
 }
 
-void getDriverSizes(DriverSizes* s)
-{
-    *s = DriverSizes{NumStates, 0, NumInputs, NumOutputs, NumAuxiliaries, demo::NumParameters,
-                     NumRelations, NumRelations, 0, 0};
-}
+void getDriverSizes(DriverSizes* s) { *s = common::sizesForDriver(sizes); }
 
 void resetMemory()
 {
@@ -77,28 +78,13 @@ void resetMemory()
     dataFileRead = false;
     inputTableId = -1;
     delayFreeAll();
-    for (int i = 0; i <= kRelationCapacity; ++i) {
-        relationResult[i] = relationMark[i] = 0;
-        relationOffset[i] = relationEpsilon[i] = relationCrossing[i] = 0.0;
-    }
-    for (auto& history : crossingHistory)
-        for (double& v : history) v = 0.0;
+    common::resetRelations(relations);
 }
 
-// Relation 1, x > threshold, as every relation site is written: the crossing
-// value, the decision in event phases, both crossing functions, the mark.
+// Relation 1, x > threshold.
 bool relationAbove(double x, double threshold, double* crossings)
 {
-    const double value = x - threshold;
-    relationCrossing[1] = value;
-    if (eventPhase)
-        evaluateRelation("x > threshold", "(x)-(threshold)", &relationResult[1], &relationOffset[1],
-                         &relationEpsilon[1], eventEpsilon, value, initialCall, logFlags,
-                         &discreteChanged, 0, 0, relationMark[1], 1e-4, eventPassCounter > 5);
-    crossings[0] = value - relationOffset[1];
-    crossings[1] = value - relationOffset[1];
-    relationMark[1] = 1;
-    return relationResult[1] != 0;
+    return common::relationSite(relations, crossings, 1, x - threshold);
 }
 
 // The discrete variables of the relation and the time event; in event phases
@@ -243,29 +229,7 @@ PLOVIX_EXPORT void getModelDefaults(double* states, double* parameters, void* un
     fillDefaults(states, parameters, unused);
 }
 
-constinit const ModelBinding kxModelBinding = {
-    .getModelSizes = getSizes,
-    .getModelSizesForDriver = getDriverSizes,
-    .evaluateModel = evaluate,
-    .resetModelMemory = resetMemory,
-    .getModelDefaults = getModelDefaults,
-    .relationCapacity = kRelationCapacity,
-    .relationResult = relationResult,
-    .relationMark = relationMark,
-    .relationOffset = relationOffset,
-    .relationEpsilon = relationEpsilon,
-    .relationCrossing = relationCrossing,
-    .currentCrossings = crossingHistory[0],
-    .previousCrossings = crossingHistory[1],
-    .secondPreviousCrossings = crossingHistory[2],
-    .thirdPreviousCrossings = crossingHistory[3],
-    .numDiscrete = NumDiscrete,
-    .preValues = preValues,
-    .historyTime0 = &historyTime0,
-    .historyTime1 = &historyTime1,
-    .systemCapacity = 0,
-    .nlResidualCounts = nullptr,
-    .nlJacobianCounts = nullptr,
-    .sampleCapacity = 0,
-    .sampleCounts = nullptr,
-};
+constinit const ModelBinding kxModelBinding =
+    common::bindModel({getSizes, getDriverSizes, evaluate, resetMemory, getModelDefaults},
+                      relations, NumDiscrete, preValues, &historyTime0, &historyTime1, 0, nullptr,
+                      nullptr);

@@ -5,20 +5,27 @@
 
 #include <cmath>
 
+#include "common/level_gate.h"
+#include "common/model_sizes.h"
+#include "common/network_frame.h"
+#include "common/relation_site.h"
 #include "core/block_state.h"
 #include "modellib/guarded_math.h"
-#include "block/model_binding.h"
+#include "common/binding.h"
 #include "tables/table_lifecycle.h"
 
 namespace plant {
 
-constinit StartValueHistory history = {-1e33, -1e33, {}, {}};
-constinit NetworkStorage network = {};
-constinit double equationTemps[kEquationTemps] = {};
-constinit double initialDiscreteStore[kInitialDiscreteStore] = {};
+constinit StartValueHistory history = common::EmptyHistory;
+constinit common::NetworkSystem network = {};
+constinit double equationTemps[NumEquationTemps] = {};
+constinit double initialDiscreteStore[InitialStoreLength] = {};
 constinit int sectionGate = 0;
 
 namespace {
+
+constexpr common::ModelSizeSet sizes = {NumStates,      NumUnknowns,   NumInputs,   NumOutputs,
+                                        NumAuxiliaries, NumParameters, NumRelations};
 
 // Relation state and crossing histories, sized for no relations: one element each.
 constexpr int kRelationSlots = NumRelations + 1;
@@ -29,60 +36,65 @@ constinit double relationOffset[kRelationSlots] = {};
 constinit double relationEpsilon[kRelationSlots] = {};
 constinit double relationCrossing[kRelationSlots] = {};
 constinit double crossingHistory[4][kCrossingSlots] = {};
+constexpr common::RelationStore relations = {
+    nullptr,          relationResult, relationMark,          relationOffset, relationEpsilon,
+    relationCrossing, NumRelations,
+    {crossingHistory[0], crossingHistory[1], crossingHistory[2], crossingHistory[3]}};
 
-bool levelGateOpen(int level, const int* demandLevel, const int* levelDone)
-{
-    return (*demandLevel >= level && *levelDone < level) || parameterPhase || eventPhase ||
-           *demandLevel == DemandCrossings;
-}
+using common::levelGate;
+
+constexpr common::NetworkFrameSlots networkFrame = {
+    {W::T1One, W::T2One, W::T3One},
+    {W::Two1, W::Two2, W::Two3},
+    W::BusRecordZeros,
+    24,
+    {P::T1_Imp_R, P::T1_Imp_X, P::T2_Imp_R, P::T2_Imp_X, P::T3_Imp_R, P::T3_Imp_X},
+    {W::T1R, W::T1X, W::T2R, W::T2X, W::T3R, W::T3X},
+    P::Vsrc,
+    P::Asrc,
+    P::G2_Pm0,
+    P::G3_Pm0,
+    {false, W::B11va},
+    {false, W::B11vb},
+    {true, Y::B11va},
+    {true, Y::B11vb},
+    {true, Y::G2Pg},
+    {true, Y::G3Pg},
+    {false, W::B11Magnitude},
+    {false, W::B11Angle},
+    {W::T1n, W::T2n, W::T3n},
+    {X::Load1_xp, X::Load2_xp, X::Load3_xp},
+    {P::Load1_xp0, P::Load2_xp0, P::Load3_xp0}};
 
 }  // namespace
 
 double* unknownSlot(const PlantCall& call, int k)
 {
-    const UnknownSlot& u = kUnknownSlots[k];
-    return u.inOutputs ? &call.outputs[u.slot] : &call.auxiliaries[u.slot];
+    return &common::slotValue(call, NetworkUnknowns[k].place);
 }
 
 void getModelSizes(int* numStates, int* numUnknowns, int* numInputs, int* numOutputs,
                    int* numAuxiliaries, int* numParameters, int* numRelations, int* reserved1,
                    int* reserved2)
 {
-    *numStates = NumStates;
-    *numUnknowns = NumUnknowns;
-    *numInputs = NumInputs;
-    *numOutputs = NumOutputs;
-    *numAuxiliaries = NumAuxiliaries;
-    *numParameters = NumParameters;
-    *numRelations = NumRelations;
-    *reserved1 = 0;
-    *reserved2 = 0;
+    common::writeModelSizes(sizes, numStates, numUnknowns, numInputs, numOutputs, numAuxiliaries,
+                            numParameters, numRelations, reserved1, reserved2);
 }
 
-void getModelSizesForDriver(DriverSizes* sizes)
-{
-    *sizes = DriverSizes{NumStates,     NumUnknowns,  NumInputs,    NumOutputs, NumAuxiliaries,
-                         NumParameters, NumRelations, NumRelations, 0,          0};
-}
+void getModelSizesForDriver(DriverSizes* driver) { *driver = common::sizesForDriver(sizes); }
 
 void fillModelDefaults(double* states, double* parameters, void*)
 {
-    for (int i = 0; i < NumParameters; ++i) parameters[i] = kDefaultParameters[i];
+    for (int i = 0; i < NumParameters; ++i) parameters[i] = DefaultParameters[i];
     for (int i = 0; i < NumStates; ++i) states[i] = 0.0;
 }
 
 void resetModelMemory()
 {
     for (double& v : initialDiscreteStore) v = 0.0;
-    for (int k = 0; k < NumUnknowns; ++k) history.histX0[k] = history.histX1[k] = 0.0;
+    common::resetHistory(history);
     for (double& v : equationTemps) v = 0.0;
-    for (auto& h : crossingHistory)
-        for (double& v : h) v = 0.0;
-    for (int i = 0; i < kRelationSlots; ++i) {
-        relationResult[i] = relationMark[i] = 0;
-        relationOffset[i] = relationEpsilon[i] = relationCrossing[i] = 0.0;
-    }
-    history.histT0 = history.histT1 = -1e33;
+    common::resetRelations(relations);
     delayFreeAll();
 }
 
@@ -90,15 +102,8 @@ void updateModelMemory(double* time, double*, double*, double*, double*, double*
                        double*, double* outputs, double* auxiliaries, double*, double*, double*,
                        double*, int phase, int initial, int event)
 {
-    bool store = initial || (event && phase == 1) || (phase == 1 && extrapolateStartValues == 0);
-    if (!store) return;
-    if (event && extrapolateStartValues && *time > history.histT1) {
-        history.histT0 = history.histT1;
-        for (int k = 0; k < NumUnknowns; ++k) history.histX0[k] = history.histX1[k];
-    }
-    history.histT1 = *time;
-    const PlantCall call{nullptr, nullptr, nullptr, outputs, auxiliaries};
-    for (int k = 0; k < NumUnknowns; ++k) history.histX1[k] = *unknownSlot(call, k);
+    common::storeStartValues(history, NetworkUnknowns, outputs, auxiliaries, *time, phase, initial,
+                             event);
 }
 
 int evaluateModel(int* demandLevel, int* levelDone, double* time, double* states, double* spare5,
@@ -106,48 +111,30 @@ int evaluateModel(int* demandLevel, int* levelDone, double* time, double* states
                   double* derivatives, double* outputs, double* auxiliaries, double* crossings,
                   double* userArea, double* spare15, double* spare16, int* errorCode)
 {
-    const double* P = parameters;
-    const double* U = inputs;
-    double* Y = outputs;
-    double* W = auxiliaries;
+    const PlantCall c = {demandLevel, levelDone,   time,        states,
+                         inputs,      parameters,  derivatives, outputs,
+                         auxiliaries, crossings,   errorCode};
+    const double* p = parameters;
+    const double* u = inputs;
+    double* w = auxiliaries;
 
     // Constants.
     sectionGate = initialCall == 1;
     if (sectionGate) {
         *levelDone = 0;
-        W[W_T1One] = W[W_T2One] = W[W_T3One] = 1.0;
-        W[W_Two1] = W[W_Two2] = W[W_Two3] = 2.0;
-        for (int slot : kBusRecordZeros) W[slot] = 0.0;
+        common::networkConstants(networkFrame, w);
     }
 
     // Parameter section.
     sectionGate = parameterPhase != 0;
-    if (sectionGate) {
-        W[W_T1R] = P[P_T1_Imp_R];
-        W[W_T1X] = P[P_T1_Imp_X];
-        W[W_T2R] = P[P_T2_Imp_R];
-        W[W_T2X] = P[P_T2_Imp_X];
-        W[W_T3R] = P[P_T3_Imp_R];
-        W[W_T3X] = P[P_T3_Imp_X];
-        W[W_B11va] = std::cos(P[P_Asrc]) * P[P_Vsrc] - 1;
-        W[W_B11vb] = std::sin(P[P_Asrc]) * P[P_Vsrc];
-        Y[Y_B11va] = W[W_B11va];
-        Y[Y_B11vb] = W[W_B11vb];
-        Y[Y_G2Pg] = P[P_G2_Pm0];
-        Y[Y_G3Pg] = P[P_G3_Pm0];
-        W[W_B11Magnitude] =
-            safeSqrt((1 + W[W_B11va]) * (1 + W[W_B11va]) + W[W_B11vb] * W[W_B11vb]);
-        W[W_B11Angle] = std::atan2(W[W_B11vb], W[W_B11va] + 1);
-    }
+    if (sectionGate) common::networkParameterSection(networkFrame, c);
 
     // Start values.
     sectionGate = initialCall == 1;
     if (sectionGate) {
         *levelDone = 0;
-        W[W_T1n] = W[W_T2n] = W[W_T3n] = 1.0;
-        states[X_Load1_xp] = P[P_Load1_xp0];
-        states[X_Load2_xp] = P[P_Load2_xp0];
-        states[X_Load3_xp] = P[P_Load3_xp0];
+        common::networkRatiosAtOne(networkFrame, w);
+        common::networkLoadStates(networkFrame, states, p);
     }
 
     sectionGate = 1;
@@ -159,9 +146,7 @@ int evaluateModel(int* demandLevel, int* levelDone, double* time, double* states
     sectionGate = initialCall == 1;
     if (sectionGate) {
         *levelDone = 0;
-        states[X_Load1_xp] = P[P_Load1_xp0];
-        states[X_Load2_xp] = P[P_Load2_xp0];
-        states[X_Load3_xp] = P[P_Load3_xp0];
+        common::networkLoadStates(networkFrame, states, p);
         initialCall = 0;
         updateModelMemory(time, states, spare5, inputs, parameters, spare8, spare9, derivatives,
                           outputs, auxiliaries, crossings, userArea, spare15, spare16, 1,
@@ -171,12 +156,12 @@ int evaluateModel(int* demandLevel, int* levelDone, double* time, double* states
 
     // Level 1: the transformer ratios from the tap positions; the network
     // follows in evaluateEquations.
-    sectionGate = levelGateOpen(1, demandLevel, levelDone);
+    sectionGate = levelGate(1, demandLevel, levelDone);
     if (sectionGate) {
         *levelDone = 1;
-        W[W_T3n] = P[P_T3_Tr_step] * U[U_TapPos3] + 1;
-        W[W_T2n] = P[P_T2_Tr_step] * U[U_TapPos2] + 1;
-        W[W_T1n] = P[P_T1_Tr_step] * U[U_TapPos1] + 1;
+        w[W::T3n] = p[P::T3_Tr_step] * u[U::TapPos3] + 1;
+        w[W::T2n] = p[P::T2_Tr_step] * u[U::TapPos2] + 1;
+        w[W::T1n] = p[P::T1_Tr_step] * u[U::TapPos1] + 1;
     }
 
     evaluateEquations(demandLevel, levelDone, time, states, spare5, inputs, parameters, spare8,
@@ -187,12 +172,6 @@ int evaluateModel(int* demandLevel, int* levelDone, double* time, double* states
     return 0;
 }
 
-// Second half of the level gates, used by evaluateEquations.
-bool levelGate(int level, const int* demandLevel, const int* levelDone)
-{
-    return levelGateOpen(level, demandLevel, levelDone);
-}
-
 }  // namespace plant
 
 PLOVIX_EXPORT void getModelDefaults(double* states, double* parameters, void* unused)
@@ -200,29 +179,7 @@ PLOVIX_EXPORT void getModelDefaults(double* states, double* parameters, void* un
     plant::fillModelDefaults(states, parameters, unused);
 }
 
-constinit const ModelBinding kxModelBinding = {
-    .getModelSizes = plant::getModelSizes,
-    .getModelSizesForDriver = plant::getModelSizesForDriver,
-    .evaluateModel = plant::evaluateModel,
-    .resetModelMemory = plant::resetModelMemory,
-    .getModelDefaults = getModelDefaults,
-    .relationCapacity = plant::NumRelations,
-    .relationResult = plant::relationResult,
-    .relationMark = plant::relationMark,
-    .relationOffset = plant::relationOffset,
-    .relationEpsilon = plant::relationEpsilon,
-    .relationCrossing = plant::relationCrossing,
-    .currentCrossings = plant::crossingHistory[0],
-    .previousCrossings = plant::crossingHistory[1],
-    .secondPreviousCrossings = plant::crossingHistory[2],
-    .thirdPreviousCrossings = plant::crossingHistory[3],
-    .numDiscrete = 0,
-    .preValues = nullptr,
-    .historyTime0 = &plant::history.histT0,
-    .historyTime1 = &plant::history.histT1,
-    .systemCapacity = plant::kSystemCapacity,
-    .nlResidualCounts = plant::network.residualCounts,
-    .nlJacobianCounts = plant::network.jacobianCounts,
-    .sampleCapacity = 0,
-    .sampleCounts = nullptr,
-};
+constinit const ModelBinding kxModelBinding = common::bindModel(
+    {plant::getModelSizes, plant::getModelSizesForDriver, plant::evaluateModel,
+     plant::resetModelMemory, getModelDefaults},
+    plant::relations, 0, nullptr, &plant::history.histT0, &plant::history.histT1, plant::network);

@@ -7,61 +7,29 @@
 #pragma once
 
 #include "core/block_types.h"
-#include "solvers/nonlinear_solver.h"
+#include "common/model_call.h"
+#include "common/network_solve.h"
+#include "common/start_values.h"
 #include "plant_slots.h"
 
 namespace plant {
 
 // Capacities of the model memory.
 enum : int {
-    kEquationTemps = 451,
-    kInitialDiscreteStore = 10000,
-    kJacobianEntries = NumUnknowns * NumUnknowns,
-    kSolverWork = 317,     // 20 + 7n + n(n+1)/2 for n = 18
-    kSolverIntState = 20,  // at least 19
-    kSystemCapacity = 1,   // QNLmax
-    kNetworkSystemNumber = 1,
+    NumEquationTemps = 451,
+    InitialStoreLength = 10000,
 };
 
 // The vectors of one model call that the network reads and writes.
-struct PlantCall {
-    const double* states;
-    const double* inputs;
-    const double* parameters;
-    double* outputs;
-    double* auxiliaries;
-};
+using PlantCall = common::ModelCall;
 
 // Model memory: one instance per loaded library.
-struct StartValueHistory {
-    double histT0;
-    double histT1;
-    double histX0[NumUnknowns];
-    double histX1[NumUnknowns];
-};
-
-struct NetworkStorage {
-    double x[NumUnknowns];
-    double f[NumUnknowns];
-    double jacobian[kJacobianEntries];  // column-major: residual i, unknown j at i + 18 j
-    NlRequest request;
-    NlJacobianType type;
-    int systemNumber;
-    int n;
-    int info;
-    NlSolverWork work[kSolverWork];
-    NlSolverIntState iwork[kSolverIntState];
-    int residualCounts[kSystemCapacity];
-    int jacobianCounts[kSystemCapacity];
-};
-
-static_assert(kSolverWork >= nlSolverWorkLength(NumUnknowns));
-static_assert(kSolverIntState >= nlSolverIntStateLength);
-
+using common::StartValueHistory;
 extern StartValueHistory history;
-extern NetworkStorage network;
-extern double equationTemps[kEquationTemps];
-extern double initialDiscreteStore[kInitialDiscreteStore];
+// The solver's state of the network system, with its evaluation counters.
+extern common::NetworkSystem network;
+extern double equationTemps[NumEquationTemps];
+extern double initialDiscreteStore[InitialStoreLength];
 extern int sectionGate;
 
 // The block protocol.
@@ -84,10 +52,6 @@ void getModelSizes(int* numStates, int* numUnknowns, int* numInputs, int* numOut
                    int* numAuxiliaries, int* numParameters, int* numRelations, int* reserved1,
                    int* reserved2);
 void getModelSizesForDriver(DriverSizes* sizes);
-
-// Level gate k: open when the demand needs level k and this block call has not
-// computed it, in parameter and event phases, and in crossing calls.
-bool levelGate(int level, const int* demandLevel, const int* levelDone);
 
 // The network system. Both read the unknowns from their slots and write every
 // forward quantity into its slot; the Jacobian also needs the forward

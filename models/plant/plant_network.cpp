@@ -14,6 +14,9 @@
 #include "core/console.h"
 #include "modellib/guarded_math.h"
 #include "solvers/nonlinear_solver.h"
+#include "common/level_gate.h"
+#include "common/network_elements.h"
+#include "common/network_solve.h"
 #include "plant_model.h"
 #include "modellib/real_array.h"
 #include "modellib/temp_pools.h"
@@ -21,6 +24,8 @@
 namespace plant {
 
 namespace {
+
+using common::levelGate;
 
 // Slots of equationTemps.
 enum : int {
@@ -45,9 +50,7 @@ enum : int {
     T_Load2PowAs, T_Load2PowAt, T_Load2XpTp,
     T_Count,
 };
-static_assert(static_cast<int>(T_Count) <= static_cast<int>(kEquationTemps));
-
-static_assert(kNetworkSystemNumber <= kSystemCapacity);
+static_assert(static_cast<int>(T_Count) <= static_cast<int>(NumEquationTemps));
 
 constinit double* const E = equationTemps;
 
@@ -66,19 +69,19 @@ struct LoadSide {
 };
 
 constexpr LoadSide kLoad1 = {
-    W_T1va, W_T1vb, W_T1n, W_T1ia, W_T1ib, W_T1R, W_T1X, Y_B14va, Y_B14vb, W_Load1V,
-    Y_Load1Pl, Y_Load1Ql, Y_Load1ia, Y_Load1ib, X_Load1_xp, P_Load1_P0, P_Load1_Q0, P_Load1_Tp,
-    P_Load1_ShedStep, U_LoadStep1, P_Load1_as, P_Load1_at, T_Shed1, T_InvTp1, T_InvP01, T_InvD1,
+    W::T1va, W::T1vb, W::T1n, W::T1ia, W::T1ib, W::T1R, W::T1X, Y::B14va, Y::B14vb, W::Load1V,
+    Y::Load1Pl, Y::Load1Ql, Y::Load1ia, Y::Load1ib, X::Load1_xp, P::Load1_P0, P::Load1_Q0, P::Load1_Tp,
+    P::Load1_ShedStep, U::LoadStep1, P::Load1_as, P::Load1_at, T_Shed1, T_InvTp1, T_InvP01, T_InvD1,
     "Load1.Tp", "Load1.P0", "1+2*B14va+B14va*B14va+B14vb*B14vb"};
 constexpr LoadSide kLoad2 = {
-    W_T2va, W_T2vb, W_T2n, W_T2ia, W_T2ib, W_T2R, W_T2X, Y_B24va, Y_B24vb, W_Load2V,
-    Y_Load2Pl, Y_Load2Ql, Y_Load2ia, Y_Load2ib, X_Load2_xp, P_Load2_P0, P_Load2_Q0, P_Load2_Tp,
-    P_Load2_ShedStep, U_LoadStep2, P_Load2_as, P_Load2_at, T_Shed2, T_InvTp2, T_InvP02, T_InvD2,
+    W::T2va, W::T2vb, W::T2n, W::T2ia, W::T2ib, W::T2R, W::T2X, Y::B24va, Y::B24vb, W::Load2V,
+    Y::Load2Pl, Y::Load2Ql, Y::Load2ia, Y::Load2ib, X::Load2_xp, P::Load2_P0, P::Load2_Q0, P::Load2_Tp,
+    P::Load2_ShedStep, U::LoadStep2, P::Load2_as, P::Load2_at, T_Shed2, T_InvTp2, T_InvP02, T_InvD2,
     "Load2.Tp", "Load2.P0", "1+2*B24va+B24va*B24va+B24vb*B24vb"};
 constexpr LoadSide kLoad3 = {
-    W_T3va, W_T3vb, W_T3n, W_T3ia, W_T3ib, W_T3R, W_T3X, Y_B34va, Y_B34vb, W_Load3V,
-    Y_Load3Pl, Y_Load3Ql, Y_Load3ia, Y_Load3ib, X_Load3_xp, P_Load3_P0, P_Load3_Q0, P_Load3_Tp,
-    P_Load3_ShedStep, U_LoadStep3, P_Load3_as, P_Load3_at, T_Shed3, T_InvTp3, T_InvP03, T_InvD3,
+    W::T3va, W::T3vb, W::T3n, W::T3ia, W::T3ib, W::T3R, W::T3X, Y::B34va, Y::B34vb, W::Load3V,
+    Y::Load3Pl, Y::Load3Ql, Y::Load3ia, Y::Load3ib, X::Load3_xp, P::Load3_P0, P::Load3_Q0, P::Load3_Tp,
+    P::Load3_ShedStep, U::LoadStep3, P::Load3_as, P::Load3_at, T_Shed3, T_InvTp3, T_InvP03, T_InvD3,
     "Load3.Tp", "Load3.P0", "1+2*B34va+B34va*B34va+B34vb*B34vb"};
 
 // A generator's field relation.
@@ -92,11 +95,11 @@ struct Generator {
 };
 
 constexpr Generator kG2 = {
-    Y_Vgen1, Y_G2Qg, P_G2_xd, P_G2_xq, P_G2_Pm0, T_G2V4, T_G2V2, T_G2N, T_G2S, T_G2InvSV,
+    Y::Vgen1, Y::G2Qg, P::G2_xd, P::G2_xq, P::G2_Pm0, T_G2V4, T_G2V2, T_G2N, T_G2S, T_G2InvSV,
     T_G2Field, "Vgen[1]",
     "sqrt(G2.Pm0^2*G2.xq^2+Vgen[1]^4+2*Vgen[1]^2*G2Qg*G2.xq+G2Qg^2*G2.xq^2)*Vgen[1]"};
 constexpr Generator kG3 = {
-    Y_Vgen2, Y_G3Qg, P_G3_xd, P_G3_xq, P_G3_Pm0, T_G3V4, T_G3V2, T_G3N, T_G3S, T_G3InvSV,
+    Y::Vgen2, Y::G3Qg, P::G3_xd, P::G3_xq, P::G3_Pm0, T_G3V4, T_G3V2, T_G3N, T_G3S, T_G3InvSV,
     T_G3Field, "Vgen[2]",
     "sqrt(G3.Pm0^2*G3.xq^2+Vgen[2]^4+2*Vgen[2]^2*G3Qg*G3.xq+G3Qg^2*G3.xq^2)*Vgen[2]"};
 
@@ -104,181 +107,187 @@ constexpr Generator kG3 = {
 
 void loadSide(const PlantCall& c, const LoadSide& k)
 {
-    const double* P = c.parameters;
-    double* Y = c.outputs;
-    double* W = c.auxiliaries;
-    const double n = W[k.tn];
-    Y[k.bva] = (1 + W[k.tva]) * n - 1;
-    Y[k.bvb] = W[k.tvb] * n;
-    const double va = Y[k.bva];
-    const double vb = Y[k.bvb];
-    W[k.voltage] = safeSqrt((1 + va) * (1 + va) + vb * vb);
-    E[k.tShed] = 1 - c.inputs[k.uLoadStep] * P[k.pShed];
-    E[k.tInvTp] = checkedDivide(1.0, "1", P[k.pTp], k.tpText);
-    Y[k.pl] = (square(W[k.voltage]) * P[k.pP0] + E[k.tInvTp] * c.states[k.state]) * E[k.tShed];
-    E[k.tInvP0] = checkedDivide(1.0, "1", P[k.pP0], k.p0Text);
-    Y[k.ql] = E[k.tInvP0] * Y[k.pl] * P[k.pQ0];
-    E[k.tInvD] =
-        checkedDivide(1.0, "1", 1 + 2 * va + va * va + vb * vb, k.denominatorText);
-    const double pl = Y[k.pl];
-    const double ql = Y[k.ql];
-    Y[k.ia] = E[k.tInvD] * ((vb * ql + pl) + pl * va);
-    Y[k.ib] = E[k.tInvD] * ((pl * vb - ql) - va * ql);
-    W[k.tia] = n * Y[k.ia];
-    W[k.tib] = n * Y[k.ib];
+    const double* p = c.parameters;
+    double* y = c.outputs;
+    double* w = c.auxiliaries;
+    const double n = w[k.tn];
+    const common::LoadSide s = common::loadSide(
+        {w[k.tva], w[k.tvb]}, n, c.inputs[k.uLoadStep],
+        {p[k.pP0], p[k.pQ0], p[k.pTp], p[k.pShed]}, c.states[k.state],
+        {k.tpText, k.p0Text, k.denominatorText});
+    y[k.bva] = s.bus.re;
+    y[k.bvb] = s.bus.im;
+    w[k.voltage] = s.v;
+    E[k.tShed] = s.shed;
+    E[k.tInvTp] = s.invTp;
+    y[k.pl] = s.pl;
+    E[k.tInvP0] = s.invP0;
+    y[k.ql] = s.ql;
+    E[k.tInvD] = s.invD;
+    y[k.ia] = s.current.re;
+    y[k.ib] = s.current.im;
+    w[k.tia] = s.primary.re;
+    w[k.tib] = s.primary.im;
 }
 
 void fieldRelation(const PlantCall& c, const Generator& g)
 {
-    const double* P = c.parameters;
-    const double v = c.outputs[g.voltage];
-    const double q = c.outputs[g.qg];
-    const double xd = P[g.pXd];
-    const double xq = P[g.pXq];
-    const double pm0 = P[g.pPm0];
-    E[g.tV4] = checkedPower(g.voltageText, v, "4", 4.0);
-    E[g.tV2] = square(v);
-    const double v4 = E[g.tV4];
-    const double v2 = E[g.tV2];
-    E[g.tN] = ((v4 + v2 * q * xq) + q * xd * v2) + square(q) * xd * xq + square(pm0) * xq * xd;
-    E[g.tS] = safeSqrt((square(pm0) * square(xq) + v4) + 2 * (v2 * q * xq) + square(q) * square(xq));
-    E[g.tInvSV] = checkedDivide(1.0, "1", E[g.tS] * v, g.denominatorText);
-    E[g.tField] = E[g.tInvSV] * E[g.tN];
+    const double* p = c.parameters;
+    const common::FieldRelation f =
+        common::fieldRelation(c.outputs[g.voltage], c.outputs[g.qg], p[g.pXd], p[g.pXq],
+                              p[g.pPm0], {g.voltageText, g.denominatorText});
+    E[g.tV4] = f.v4;
+    E[g.tV2] = f.v2;
+    E[g.tN] = f.numerator;
+    E[g.tS] = f.root;
+    E[g.tInvSV] = f.invDenominator;
+    E[g.tField] = f.efd;
 }
 
-void tieDivisor(const double* U, int faulted, int tQ, int tOpen)
+void tieDivisor(const double* u, int faulted, int tQ, int tOpen)
 {
-    E[tQ] = 2 - U[faulted];
+    E[tQ] = common::tieDivisor(u[faulted]);
     E[tOpen] = E[tQ] == 0.0 ? 1.0 : 0.0;
 }
+
+using common::Phasor;
+
+// A phasor held in two adjacent slots (re, then im).
+Phasor at(const double* v, int re) { return {v[re], v[re + 1]}; }
+void put(double* v, int re, Phasor value)
+{
+    v[re] = value.re;
+    v[re + 1] = value.im;
+}
+
+constexpr common::TieTexts kTie12Texts = {"Tie12.R*Tie12ia-Tie12.X*Tie12ib",
+                                          "Tie12.X*Tie12ia+Tie12.R*Tie12ib", "Tie12.R", "Tie12.X",
+                                          "2-faulted[1]"};
+constexpr common::TieTexts kTie13Texts = {"Tie13.R*Tie13ia-Tie13.X*Tie13ib",
+                                          "Tie13.X*Tie13ia+Tie13.R*Tie13ib", "Tie13.R", "Tie13.X",
+                                          "2-faulted[3]"};
+constexpr common::TieTexts kTie23Texts = {"Tie23.R*Tie23ia-Tie23.X*Tie23ib",
+                                          "Tie23.X*Tie23ia+Tie23.R*Tie23ib", "Tie23.R", "Tie23.X",
+                                          "2-faulted[2]"};
 
 }  // namespace
 
 void evaluateNetworkResiduals(const PlantCall& c, double* f)
 {
-    const double* P = c.parameters;
-    const double* U = c.inputs;
-    double* Y = c.outputs;
-    double* W = c.auxiliaries;
+    const double* p = c.parameters;
+    const double* u = c.inputs;
+    double* y = c.outputs;
+    double* w = c.auxiliaries;
 
     // Area 1 and area 2 load sides.
     loadSide(c, kLoad1);
     loadSide(c, kLoad2);
 
+    const Phasor tie12 = at(y, Y::Tie12ia), tie13 = at(y, Y::Tie13ia), tie23 = at(y, Y::Tie23ia);
+    const Phasor l11 = at(y, Y::L11ia), l31 = at(y, Y::L31ia);
+    const Phasor l21 = {w[W::L21ia], y[Y::L21ib]};
+
     // Area 2 network.
-    Y[Y_B23va] = W[W_T2R] * W[W_T2ia] + W[W_T2va] - W[W_T2X] * W[W_T2ib];
-    Y[Y_L23ia] = -((Y[Y_Tie12ia] - W[W_L21ia]) + Y[Y_Tie23ia]);
-    Y[Y_L23ib] = -((Y[Y_Tie12ib] - Y[Y_L21ib]) + Y[Y_Tie23ib]);
-    Y[Y_B22va] = P[P_L23_R] * Y[Y_L23ia] + Y[Y_B23va] - P[P_L23_X] * Y[Y_L23ib];
-    Y[Y_B21va] = P[P_L21_R] * W[W_L21ia] + Y[Y_B22va] - P[P_L21_X] * Y[Y_L21ib];
-    Y[Y_B23vb] = W[W_T2X] * W[W_T2ia] + W[W_T2vb] + W[W_T2R] * W[W_T2ib];
-    Y[Y_Shunt2ia] = (U[U_ShuntOn2] * P[P_Shunt2_G]) * (1 + Y[Y_B23va]) -
-                    (U[U_ShuntOn2] * P[P_Shunt2_B]) * Y[Y_B23vb];
-    Y[Y_L22ia] = (Y[Y_Shunt2ia] - Y[Y_L23ia]) + W[W_T2ia];
-    Y[Y_Shunt2ib] = (U[U_ShuntOn2] * P[P_Shunt2_B]) * (1 + Y[Y_B23va]) +
-                    (U[U_ShuntOn2] * P[P_Shunt2_G]) * Y[Y_B23vb];
-    Y[Y_L22ib] = (Y[Y_Shunt2ib] - Y[Y_L23ib]) + W[W_T2ib];
-    Y[Y_B21vb] = P[P_L22_X] * Y[Y_L22ia] + Y[Y_B23vb] + P[P_L22_R] * Y[Y_L22ib];
-    Y[Y_Vgen1] = safeSqrt((1 + Y[Y_B21va]) * (1 + Y[Y_B21va]) + Y[Y_B21vb] * Y[Y_B21vb]);
-    Y[Y_G2ib] = -(Y[Y_L21ib] + Y[Y_L22ib]);
-    Y[Y_G2ia] = -(W[W_L21ia] + Y[Y_L22ia]);
-    Y[Y_G2Qg] = (1 + Y[Y_B21va]) * Y[Y_G2ib] - Y[Y_B21vb] * Y[Y_G2ia];
+    const Phasor b23 = common::dropAlong(w[W::T2R], w[W::T2X], at(w, W::T2ia), at(w, W::T2va));
+    put(y, Y::B23va, b23);
+    const Phasor l23 = -((tie12 - l21) + tie23);
+    put(y, Y::L23ia, l23);
+    const Phasor b22 = common::dropAlong(p[P::L23_R], p[P::L23_X], l23, b23);
+    put(y, Y::B22va, b22);
+    const Phasor shunt2 = common::shuntCurrent(u[U::ShuntOn2] * p[P::Shunt2_G],
+                                               u[U::ShuntOn2] * p[P::Shunt2_B], b23);
+    put(y, Y::Shunt2ia, shunt2);
+    const Phasor l22 = (shunt2 - l23) + at(w, W::T2ia);
+    put(y, Y::L22ia, l22);
+    // The generator bus from the tie bus along L21 (real part) and from the
+    // shunt bus along L22 (imaginary part).
+    const Phasor b21 = {common::farEndRe(p[P::L21_R], p[P::L21_X], l21, b22),
+                        common::farEndIm(p[P::L22_R], p[P::L22_X], l22, b23)};
+    put(y, Y::B21va, b21);
+    y[Y::Vgen1] = common::busMagnitude(b21);
+    const Phasor g2 = -(l21 + l22);
+    put(y, Y::G2ia, g2);
+    y[Y::G2Qg] = common::reactivePower(b21, g2);
 
     // Area 3 load side and network.
     loadSide(c, kLoad3);
-    Y[Y_B33va] = W[W_T3R] * W[W_T3ia] + W[W_T3va] - W[W_T3X] * W[W_T3ib];
-    Y[Y_L33ia] = (Y[Y_L31ia] + Y[Y_Tie13ia]) + Y[Y_Tie23ia];
-    Y[Y_L33ib] = (Y[Y_L31ib] + Y[Y_Tie13ib]) + Y[Y_Tie23ib];
-    Y[Y_B32va] = P[P_L33_R] * Y[Y_L33ia] + Y[Y_B33va] - P[P_L33_X] * Y[Y_L33ib];
-    Y[Y_B31va] = P[P_L31_R] * Y[Y_L31ia] + Y[Y_B32va] - P[P_L31_X] * Y[Y_L31ib];
-    Y[Y_B33vb] = W[W_T3X] * W[W_T3ia] + W[W_T3vb] + W[W_T3R] * W[W_T3ib];
-    Y[Y_Shunt3ia] = (U[U_ShuntOn3] * P[P_Shunt3_G]) * (1 + Y[Y_B33va]) -
-                    (U[U_ShuntOn3] * P[P_Shunt3_B]) * Y[Y_B33vb];
-    Y[Y_L32ia] = (Y[Y_Shunt3ia] - Y[Y_L33ia]) + W[W_T3ia];
-    Y[Y_Shunt3ib] = (U[U_ShuntOn3] * P[P_Shunt3_B]) * (1 + Y[Y_B33va]) +
-                    (U[U_ShuntOn3] * P[P_Shunt3_G]) * Y[Y_B33vb];
-    Y[Y_L32ib] = (Y[Y_Shunt3ib] - Y[Y_L33ib]) + W[W_T3ib];
-    Y[Y_B31vb] = P[P_L32_X] * Y[Y_L32ia] + Y[Y_B33vb] + P[P_L32_R] * Y[Y_L32ib];
-    Y[Y_Vgen2] = safeSqrt((1 + Y[Y_B31va]) * (1 + Y[Y_B31va]) + Y[Y_B31vb] * Y[Y_B31vb]);
-    Y[Y_G3ia] = -(Y[Y_L31ia] + Y[Y_L32ia]);
-    Y[Y_G3ib] = -(Y[Y_L31ib] + Y[Y_L32ib]);
-    Y[Y_G3Qg] = (1 + Y[Y_B31va]) * Y[Y_G3ib] - Y[Y_B31vb] * Y[Y_G3ia];
-
-    Y[Y_B32vb] = P[P_L33_X] * Y[Y_L33ia] + Y[Y_B33vb] + P[P_L33_R] * Y[Y_L33ib];
-    Y[Y_B22vb] = P[P_L23_X] * Y[Y_L23ia] + Y[Y_B23vb] + P[P_L23_R] * Y[Y_L23ib];
+    const Phasor b33 = common::dropAlong(w[W::T3R], w[W::T3X], at(w, W::T3ia), at(w, W::T3va));
+    put(y, Y::B33va, b33);
+    const Phasor l33 = (l31 + tie13) + tie23;
+    put(y, Y::L33ia, l33);
+    const Phasor b32 = common::dropAlong(p[P::L33_R], p[P::L33_X], l33, b33);
+    put(y, Y::B32va, b32);
+    const Phasor shunt3 = common::shuntCurrent(u[U::ShuntOn3] * p[P::Shunt3_G],
+                                               u[U::ShuntOn3] * p[P::Shunt3_B], b33);
+    put(y, Y::Shunt3ia, shunt3);
+    const Phasor l32 = (shunt3 - l33) + at(w, W::T3ia);
+    put(y, Y::L32ia, l32);
+    // The generator bus from the tie bus along L31 (real part) and from the
+    // shunt bus along L32 (imaginary part).
+    const Phasor b31 = {common::farEndRe(p[P::L31_R], p[P::L31_X], l31, b32),
+                        common::farEndIm(p[P::L32_R], p[P::L32_X], l32, b33)};
+    put(y, Y::B31va, b31);
+    y[Y::Vgen2] = common::busMagnitude(b31);
+    const Phasor g3 = -(l31 + l32);
+    put(y, Y::G3ia, g3);
+    y[Y::G3Qg] = common::reactivePower(b31, g3);
 
     // Area 1 network.
-    Y[Y_B13va] = W[W_T1R] * W[W_T1ia] + W[W_T1va] - W[W_T1X] * W[W_T1ib];
-    Y[Y_L13ia] = (Y[Y_L11ia] + Y[Y_Tie12ia]) - Y[Y_Tie13ia];
-    Y[Y_L13ib] = (Y[Y_L11ib] + Y[Y_Tie12ib]) - Y[Y_Tie13ib];
-    Y[Y_B12va] = P[P_L13_R] * Y[Y_L13ia] + Y[Y_B13va] - P[P_L13_X] * Y[Y_L13ib];
-    Y[Y_B13vb] = W[W_T1X] * W[W_T1ia] + W[W_T1vb] + W[W_T1R] * W[W_T1ib];
-    Y[Y_B12vb] = P[P_L13_X] * Y[Y_L13ia] + Y[Y_B13vb] + P[P_L13_R] * Y[Y_L13ib];
-    Y[Y_Shunt1ib] = (U[U_ShuntOn1] * P[P_Shunt1_B]) * (1 + Y[Y_B13va]) +
-                    (U[U_ShuntOn1] * P[P_Shunt1_G]) * Y[Y_B13vb];
-    Y[Y_L12ib] = (Y[Y_Shunt1ib] - Y[Y_L13ib]) + W[W_T1ib];
-    Y[Y_Shunt1ia] = (U[U_ShuntOn1] * P[P_Shunt1_G]) * (1 + Y[Y_B13va]) -
-                    (U[U_ShuntOn1] * P[P_Shunt1_B]) * Y[Y_B13vb];
-    Y[Y_L12ia] = (Y[Y_Shunt1ia] - Y[Y_L13ia]) + W[W_T1ia];
+    const Phasor b13 = common::dropAlong(w[W::T1R], w[W::T1X], at(w, W::T1ia), at(w, W::T1va));
+    put(y, Y::B13va, b13);
+    const Phasor l13 = (l11 + tie12) - tie13;
+    put(y, Y::L13ia, l13);
+    const Phasor b12 = common::dropAlong(p[P::L13_R], p[P::L13_X], l13, b13);
+    put(y, Y::B12va, b12);
+    const Phasor shunt1 = common::shuntCurrent(u[U::ShuntOn1] * p[P::Shunt1_G],
+                                               u[U::ShuntOn1] * p[P::Shunt1_B], b13);
+    put(y, Y::Shunt1ia, shunt1);
+    const Phasor l12 = (shunt1 - l13) + at(w, W::T1ia);
+    put(y, Y::L12ia, l12);
 
     // Ties and field relations.
-    tieDivisor(U, U_faulted1, T_Q1, T_Open1);
+    tieDivisor(u, U::faulted1, T_Q1, T_Open1);
     fieldRelation(c, kG2);
-    tieDivisor(U, U_faulted2, T_Q2, T_Open2);
+    tieDivisor(u, U::faulted2, T_Q2, T_Open2);
     fieldRelation(c, kG3);
-    tieDivisor(U, U_faulted3, T_Q3, T_Open3);
+    tieDivisor(u, U::faulted3, T_Q3, T_Open3);
 
-    const double B11va = W[W_B11va];
-    const double B11vb = W[W_B11vb];
+    // The source bus, set by the parameter section.
+    const Phasor b11 = at(w, W::B11va);
+    const double tie12R = p[P::Tie12_R], tie12X = p[P::Tie12_X];
+    const double tie13R = p[P::Tie13_R], tie13X = p[P::Tie13_X];
+    const double tie23R = p[P::Tie23_R], tie23X = p[P::Tie23_X];
 
-    f[R_Tie12Im] = E[T_Open1] != 0.0
-                       ? Y[Y_Tie12ib]
-                       : (Y[Y_B22vb] - Y[Y_B12vb]) -
-                             checkedDivide(P[P_Tie12_X] * Y[Y_Tie12ia] + P[P_Tie12_R] * Y[Y_Tie12ib],
-                                           "Tie12.X*Tie12ia+Tie12.R*Tie12ib", E[T_Q1],
-                                           "2-faulted[1]");
-    f[R_FieldG2] = U[U_Efd1] - E[T_G2Field];
-    f[R_Tie23Im] = E[T_Open2] != 0.0
-                       ? Y[Y_Tie23ib]
-                       : (Y[Y_B22vb] - Y[Y_B32vb]) -
-                             checkedDivide(P[P_Tie23_X] * Y[Y_Tie23ia] + P[P_Tie23_R] * Y[Y_Tie23ib],
-                                           "Tie23.X*Tie23ia+Tie23.R*Tie23ib", E[T_Q2],
-                                           "2-faulted[2]");
-    f[R_FieldG3] = U[U_Efd2] - E[T_G3Field];
-    f[R_Tie13Im] = E[T_Open3] != 0.0
-                       ? Y[Y_Tie13ib]
-                       : (Y[Y_B12vb] - Y[Y_B32vb]) -
-                             checkedDivide(P[P_Tie13_X] * Y[Y_Tie13ia] + P[P_Tie13_R] * Y[Y_Tie13ib],
-                                           "Tie13.X*Tie13ia+Tie13.R*Tie13ib", E[T_Q3],
-                                           "2-faulted[3]");
-    f[R_Tie13Re] = E[T_Open3] != 0.0
-                       ? Y[Y_Tie13ia]
-                       : (Y[Y_B12va] - Y[Y_B32va]) -
-                             checkedDivide(P[P_Tie13_R] * Y[Y_Tie13ia] - P[P_Tie13_X] * Y[Y_Tie13ib],
-                                           "Tie13.R*Tie13ia-Tie13.X*Tie13ib", E[T_Q3],
-                                           "2-faulted[3]");
-    f[R_L31Im] = (Y[Y_B31vb] - Y[Y_B32vb]) - (P[P_L31_X] * Y[Y_L31ia] + P[P_L31_R] * Y[Y_L31ib]);
-    f[R_PowerG3] = ((1 + Y[Y_B31va]) * Y[Y_G3ia] + P[P_G3_Pm0]) + Y[Y_B31vb] * Y[Y_G3ib];
-    f[R_L32Re] = ((Y[Y_B31va] - Y[Y_B33va]) - P[P_L32_R] * Y[Y_L32ia]) + P[P_L32_X] * Y[Y_L32ib];
-    f[R_Tie23Re] = E[T_Open2] != 0.0
-                       ? Y[Y_Tie23ia]
-                       : (Y[Y_B22va] - Y[Y_B32va]) -
-                             checkedDivide(P[P_Tie23_R] * Y[Y_Tie23ia] - P[P_Tie23_X] * Y[Y_Tie23ib],
-                                           "Tie23.R*Tie23ia-Tie23.X*Tie23ib", E[T_Q2],
-                                           "2-faulted[2]");
-    f[R_L21Im] = (Y[Y_B21vb] - Y[Y_B22vb]) - (P[P_L21_X] * W[W_L21ia] + P[P_L21_R] * Y[Y_L21ib]);
-    f[R_PowerG2] = ((1 + Y[Y_B21va]) * Y[Y_G2ia] + P[P_G2_Pm0]) + Y[Y_B21vb] * Y[Y_G2ib];
-    f[R_L22Re] = ((Y[Y_B21va] - Y[Y_B23va]) - P[P_L22_R] * Y[Y_L22ia]) + P[P_L22_X] * Y[Y_L22ib];
-    f[R_Tie12Re] = E[T_Open1] != 0.0
-                       ? Y[Y_Tie12ia]
-                       : (Y[Y_B22va] - Y[Y_B12va]) -
-                             checkedDivide(P[P_Tie12_R] * Y[Y_Tie12ia] - P[P_Tie12_X] * Y[Y_Tie12ib],
-                                           "Tie12.R*Tie12ia-Tie12.X*Tie12ib", E[T_Q1],
-                                           "2-faulted[1]");
-    f[R_L11Re] = ((B11va - Y[Y_B12va]) - P[P_L11_R] * Y[Y_L11ia]) + P[P_L11_X] * Y[Y_L11ib];
-    f[R_L11Im] = (B11vb - Y[Y_B12vb]) - (P[P_L11_X] * Y[Y_L11ia] + P[P_L11_R] * Y[Y_L11ib]);
-    f[R_L12Im] = (B11vb - Y[Y_B13vb]) - (P[P_L12_X] * Y[Y_L12ia] + P[P_L12_R] * Y[Y_L12ib]);
-    f[R_L12Re] = ((B11va - Y[Y_B13va]) - P[P_L12_R] * Y[Y_L12ia]) + P[P_L12_X] * Y[Y_L12ib];
+    f[R_Tie12Im] = E[T_Open1] != 0.0 ? tie12.im
+                                     : common::tieResidualIm(b22.im - b12.im, tie12R, tie12X,
+                                                             tie12, E[T_Q1], kTie12Texts);
+    f[R_FieldG2] = u[U::Efd1] - E[T_G2Field];
+    f[R_Tie23Im] = E[T_Open2] != 0.0 ? tie23.im
+                                     : common::tieResidualIm(b22.im - b32.im, tie23R, tie23X,
+                                                             tie23, E[T_Q2], kTie23Texts);
+    f[R_FieldG3] = u[U::Efd2] - E[T_G3Field];
+    f[R_Tie13Im] = E[T_Open3] != 0.0 ? tie13.im
+                                     : common::tieResidualIm(b12.im - b32.im, tie13R, tie13X,
+                                                             tie13, E[T_Q3], kTie13Texts);
+    f[R_Tie13Re] = E[T_Open3] != 0.0 ? tie13.re
+                                     : common::tieResidualRe(b12.re - b32.re, tie13R, tie13X,
+                                                             tie13, E[T_Q3], kTie13Texts);
+    f[R_L31Im] = common::lineResidualIm(b31, b32, p[P::L31_R], p[P::L31_X], l31);
+    f[R_PowerG3] = common::powerBalance(p[P::G3_Pm0], b31, g3);
+    f[R_L32Re] = common::lineResidualRe(b31, b33, p[P::L32_R], p[P::L32_X], l32);
+    f[R_Tie23Re] = E[T_Open2] != 0.0 ? tie23.re
+                                     : common::tieResidualRe(b22.re - b32.re, tie23R, tie23X,
+                                                             tie23, E[T_Q2], kTie23Texts);
+    f[R_L21Im] = common::lineResidualIm(b21, b22, p[P::L21_R], p[P::L21_X], l21);
+    f[R_PowerG2] = common::powerBalance(p[P::G2_Pm0], b21, g2);
+    f[R_L22Re] = common::lineResidualRe(b21, b23, p[P::L22_R], p[P::L22_X], l22);
+    f[R_Tie12Re] = E[T_Open1] != 0.0 ? tie12.re
+                                     : common::tieResidualRe(b22.re - b12.re, tie12R, tie12X,
+                                                             tie12, E[T_Q1], kTie12Texts);
+    f[R_L11Re] = common::lineResidualRe(b11, b12, p[P::L11_R], p[P::L11_X], l11);
+    f[R_L11Im] = common::lineResidualIm(b11, b12, p[P::L11_R], p[P::L11_X], l11);
+    f[R_L12Im] = common::lineResidualIm(b11, b13, p[P::L12_R], p[P::L12_X], l12);
+    f[R_L12Re] = common::lineResidualRe(b11, b13, p[P::L12_R], p[P::L12_X], l12);
 }
 
 // ---- Jacobian ---------------------------------------------------------------
@@ -290,109 +299,69 @@ void evaluateNetworkResiduals(const PlantCall& c, double* f)
 
 namespace {
 
-struct Gradient {
-    double d[NumUnknowns];
+using common::Term;
+using TermPhasor = common::PhasorOf<Term>;
+
+// The load side with its transformer as terms: bus voltage, magnitude, power,
+// load current and the transformer's primary current.
+struct LoadTerms {
+    TermPhasor bus;
+    Term v, pl, ql;
+    TermPhasor current, primary;
 };
 
-// The gradients of the forward quantities of one evaluation.
-struct NetworkGradients {
-    Gradient b14va, b14vb, v1, pl1, ql1, i1re, i1im, t1re, t1im;
-    Gradient b24va, b24vb, v2, pl2, ql2, i2re, i2im, t2re, t2im;
-    Gradient b34va, b34vb, v3, pl3, ql3, i3re, i3im, t3re, t3im;
-    Gradient b23va, l23ia, l23ib, b22va, b21va, b23vb, sh2re, l22ia, sh2im, l22ib, b21vb, vgen1,
-        g2ib, g2ia, q2;
-    Gradient b33va, l33ia, l33ib, b32va, b31va, b33vb, sh3re, l32ia, sh3im, l32ib, b31vb, vgen2,
-        g3ia, g3ib, q3;
-    Gradient b32vb, b22vb;
-    Gradient b13va, l13ia, l13ib, b12va, b13vb, b12vb, sh1im, l12ib, sh1re, l12ia;
-    Gradient field2, field3;
-    Gradient row[NumUnknowns];
-};
-
-constinit NetworkGradients gradients = {};
-
-void unit(Gradient& g, int k)
+LoadTerms loadSideTerms(const PlantCall& c, const LoadSide& k, int nVa, int nVb, double invV,
+                        double invD2)
 {
-    for (double& v : g.d) v = 0.0;
-    g.d[k] = 1.0;
-}
+    const double* p = c.parameters;
+    const double* y = c.outputs;
+    const double* w = c.auxiliaries;
+    const double n = w[k.tn];
+    const double va = y[k.bva];
+    const double vb = y[k.bvb];
+    const double pl0 = y[k.pl];
+    const double ql0 = y[k.ql];
 
-// g := a x
-void set(Gradient& g, double a, const Gradient& x)
-{
-    for (int j = 0; j < NumUnknowns; ++j) g.d[j] = a * x.d[j];
-}
+    LoadTerms t;
+    t.bus.re = common::plusUnknown(common::constantTerm(va), n, nVa);
+    t.bus.im = common::plusUnknown(common::constantTerm(vb), n, nVb);
+    t.v = common::chained(w[k.voltage], invV * (1 + va), t.bus.re, invV * vb, t.bus.im);
+    t.pl = common::scaledAs(pl0, 2 * w[k.voltage] * p[k.pP0] * E[k.tShed], t.v);
+    t.ql = common::scaledAs(ql0, E[k.tInvP0] * p[k.pQ0], t.pl);
 
-// g += a x
-void add(Gradient& g, double a, const Gradient& x)
-{
-    for (int j = 0; j < NumUnknowns; ++j) g.d[j] += a * x.d[j];
-}
-
-// g += a e_k
-void addUnit(Gradient& g, double a, int k) { g.d[k] += a; }
-
-void zero(Gradient& g)
-{
-    for (double& v : g.d) v = 0.0;
-}
-
-// The load side of area k: bus voltage, magnitude, power and current, then the
-// transformer's primary current.
-void loadSideGradients(const PlantCall& c, const LoadSide& k, int nVa, int nVb, double invV,
-                       double invD2, Gradient& bva, Gradient& bvb, Gradient& v, Gradient& pl,
-                       Gradient& ql, Gradient& ire, Gradient& iim, Gradient& tre, Gradient& tim)
-{
-    const double* P = c.parameters;
-    const double* Y = c.outputs;
-    const double* W = c.auxiliaries;
-    const double n = W[k.tn];
-    const double va = Y[k.bva];
-    const double vb = Y[k.bvb];
-    const double pl0 = Y[k.pl];
-    const double ql0 = Y[k.ql];
-
-    zero(bva);
-    addUnit(bva, n, nVa);
-    zero(bvb);
-    addUnit(bvb, n, nVb);
-    set(v, invV * (1 + va), bva);
-    add(v, invV * vb, bvb);
-    set(pl, 2 * W[k.voltage] * P[k.pP0] * E[k.tShed], v);
-    set(ql, E[k.tInvP0] * P[k.pQ0], pl);
-
-    // Numerators and denominator of the current.
+    // Numerators and denominator of the current;
+    // d(denominator) = (2 + 2 va) dva + 2 vb dvb.
     const double numRe = (vb * ql0 + pl0) + pl0 * va;
     const double numIm = (pl0 * vb - ql0) - va * ql0;
     const double invD = E[k.tInvD];
-    // d(denominator) = (2 + 2 va) dva + 2 vb dvb
-    set(ire, invD * ql0, bvb);
-    add(ire, invD * vb, ql);
-    add(ire, invD * (1 + va), pl);
-    add(ire, invD * pl0, bva);
-    add(ire, -numRe * invD2 * (2 + 2 * va), bva);
-    add(ire, -numRe * invD2 * (2 * vb), bvb);
-
-    set(iim, invD * vb, pl);
-    add(iim, invD * pl0, bvb);
-    add(iim, -invD * (1 + va), ql);
-    add(iim, -invD * ql0, bva);
-    add(iim, -numIm * invD2 * (2 + 2 * va), bva);
-    add(iim, -numIm * invD2 * (2 * vb), bvb);
-
-    set(tre, n, ire);
-    set(tim, n, iim);
+    const common::WeightedTerm re[6] = {{invD * ql0, &t.bus.im},
+                                    {invD * vb, &t.ql},
+                                    {invD * (1 + va), &t.pl},
+                                    {invD * pl0, &t.bus.re},
+                                    {-numRe * invD2 * (2 + 2 * va), &t.bus.re},
+                                    {-numRe * invD2 * (2 * vb), &t.bus.im}};
+    t.current.re = common::chainedSum(y[k.ia], re, 6);
+    const common::WeightedTerm im[6] = {{invD * vb, &t.pl},
+                                    {invD * pl0, &t.bus.im},
+                                    {-invD * (1 + va), &t.ql},
+                                    {-invD * ql0, &t.bus.re},
+                                    {-numIm * invD2 * (2 + 2 * va), &t.bus.re},
+                                    {-numIm * invD2 * (2 * vb), &t.bus.im}};
+    t.current.im = common::chainedSum(y[k.ib], im, 6);
+    t.primary = {common::scaledAs(w[k.tia], n, t.current.re),
+                 common::scaledAs(w[k.tib], n, t.current.im)};
+    return t;
 }
 
-// The gradient of a field relation F(V, Q) from those of V and Q.
-void fieldGradient(const PlantCall& c, const Generator& g, double v3, double invS, double invSV2,
-                   const Gradient& dv, const Gradient& dq, Gradient& out)
+// A field relation F(V, Q) as a term of V and Q.
+Term fieldTerm(const PlantCall& c, const Generator& g, double v3, double invS, double invSV2,
+               const Term& dv, const Term& dq)
 {
-    const double* P = c.parameters;
+    const double* p = c.parameters;
     const double v = c.outputs[g.voltage];
     const double q = c.outputs[g.qg];
-    const double xd = P[g.pXd];
-    const double xq = P[g.pXq];
+    const double xd = p[g.pXd];
+    const double xq = p[g.pXq];
     const double n = E[g.tN];
     const double s = E[g.tS];
     const double invSV = E[g.tInvSV];
@@ -405,16 +374,32 @@ void fieldGradient(const PlantCall& c, const Generator& g, double v3, double inv
     const double dQ = sQ * v;      // d(S V)/dQ
     const double fV = nV * invSV - n * invSV2 * dV;
     const double fQ = nQ * invSV - n * invSV2 * dQ;
-    set(out, fV, dv);
-    add(out, fQ, dq);
+    return common::chained(E[g.tField], fV, dv, fQ, dq);
 }
 
-// The magnitude of a bus voltage: d|V| = ((1 + va) dva + vb dvb) / |V|.
-void magnitudeGradient(double va, double vb, double invV, const Gradient& dva,
-                       const Gradient& dvb, Gradient& out)
+// Q = (1 + va) ib - vb ia, and the active-power balance ((1 + va) ia + Pm0) +
+// vb ib, in the order of their chain rules here.
+Term reactivePowerTerm(double q, const TermPhasor& v, const TermPhasor& i)
 {
-    set(out, invV * (1 + va), dva);
-    add(out, invV * vb, dvb);
+    const common::WeightedTerm links[4] = {{i.im.value, &v.re},
+                                       {1 + v.re.value, &i.im},
+                                       {-i.re.value, &v.im},
+                                       {-v.im.value, &i.re}};
+    return common::chainedSum(q, links, 4);
+}
+Term powerRowTerm(double value, const TermPhasor& v, const TermPhasor& i)
+{
+    const common::WeightedTerm links[4] = {{i.re.value, &v.re},
+                                       {1 + v.re.value, &i.re},
+                                       {i.im.value, &v.im},
+                                       {v.im.value, &i.im}};
+    return common::chainedSum(value, links, 4);
+}
+
+// The imaginary-part row of a line: ((dvb_from - dvb_to) - X dia) - R dib.
+Term lineImagRow(const Term& from, const Term& to, double r, double x, const TermPhasor& i)
+{
+    return ((from - to) + (-x) * i.re) + (-r) * i.im;
 }
 
 // The guarded terms, in their fixed order. Each tie's R and X quotients are
@@ -424,23 +409,23 @@ void magnitudeGradient(double va, double vb, double invV, const Gradient& dva,
 // here they stand only for their checks and reports.
 void jacobianGuardedTerms(const PlantCall& c)
 {
-    const double* P = c.parameters;
-    const double* U = c.inputs;
-    const double* Y = c.outputs;
-    const double* W = c.auxiliaries;
+    const double* p = c.parameters;
+    const double* u = c.inputs;
+    const double* y = c.outputs;
+    const double* w = c.auxiliaries;
     const bool closed1 = E[T_Open1] == 0.0;
     const bool closed2 = E[T_Open2] == 0.0;
     const bool closed3 = E[T_Open3] == 0.0;
 
     // Load 1.
     {
-        const double va = Y[Y_B14va], vb = Y[Y_B14vb], n = W[W_T1n];
+        const double va = y[Y::B14va], vb = y[Y::B14vb], n = w[W::T1n];
         const double sign = E[T_Q1] == 0.0 ? 0.0 : -1.0;
         const double term =
-            2 * vb * (1 - U[U_LoadStep1] * P[P_Load1_ShedStep]) * P[P_Load1_P0] * W[W_Load1V] *
-            (P[P_Load1_Q0] *
-                 (vb * n * W[W_T1X] * sign + ((-1) - va) * n * W[W_T1R] * sign) * E[T_InvP01] +
-             (1 + va) * n * W[W_T1X] * sign + vb * n * W[W_T1R] * sign);
+            2 * vb * (1 - u[U::LoadStep1] * p[P::Load1_ShedStep]) * p[P::Load1_P0] * w[W::Load1V] *
+            (p[P::Load1_Q0] *
+                 (vb * n * w[W::T1X] * sign + ((-1) - va) * n * w[W::T1R] * sign) * E[T_InvP01] +
+             (1 + va) * n * w[W::T1X] * sign + vb * n * w[W::T1R] * sign);
         const double magnitude = safeSqrt((1 + va) * (1 + va) + vb * vb);
         const double d = 1 + 2 * va + va * va + vb * vb;
         E[T_J1Load1Term] = checkedDivide(
@@ -452,19 +437,18 @@ void jacobianGuardedTerms(const PlantCall& c)
             "then 0 else (-1)))",
             magnitude, "sqrt((1+B14va)*(1+B14va)+B14vb*B14vb)");
         E[T_J1InvV] = checkedDivide(1.0, "1", magnitude, "sqrt((1+B14va)*(1+B14va)+B14vb*B14vb)");
-        E[T_J1InvD2] =
-            checkedDivide(1.0, "1", square(d), "(1+2*B14va+B14va*B14va+B14vb*B14vb)^2");
+        E[T_J1InvD2] = checkedDivide(1.0, "1", square(d), "(1+2*B14va+B14va*B14va+B14vb*B14vb)^2");
     }
-    if (closed1) E[T_JTie12R] = checkedDivide(P[P_Tie12_R], "Tie12.R", E[T_Q1], "2-faulted[1]");
+    if (closed1) E[T_JTie12R] = common::tieResistanceQuotient(p[P::Tie12_R], E[T_Q1], kTie12Texts);
 
     // Load 2.
     {
-        const double va = Y[Y_B24va], vb = Y[Y_B24vb];
+        const double va = y[Y::B24va], vb = y[Y::B24vb];
         const double magnitude = safeSqrt((1 + va) * (1 + va) + vb * vb);
         const double d = 1 + 2 * va + va * va + vb * vb;
         E[T_J2InvV] = checkedDivide(1.0, "1", magnitude, "sqrt((1+B24va)*(1+B24va)+B24vb*B24vb)");
         E[T_J2CurrentTerm] = checkedDivide(
-            (vb * Y[Y_Load2Ql] + Y[Y_Load2Pl] + Y[Y_Load2Pl] * va) * (2 + 2 * va),
+            (vb * y[Y::Load2Ql] + y[Y::Load2Pl] + y[Y::Load2Pl] * va) * (2 + 2 * va),
             "(B24vb*Load2Ql+Load2Pl+Load2Pl*B24va)*(2+2*B24va)", square(d),
             "(1+2*B24va+B24va*B24va+B24vb*B24vb)^2");
         E[T_J2InvD2] =
@@ -473,7 +457,7 @@ void jacobianGuardedTerms(const PlantCall& c)
 
     // G2.
     {
-        const double v = Y[Y_Vgen1];
+        const double v = y[Y::Vgen1];
         E[T_JG2V3] = checkedPower("Vgen[1]", v, "3", 3.0);
         E[T_JG2InvS] = checkedDivide(
             1.0, "1", E[T_G2S],
@@ -481,20 +465,20 @@ void jacobianGuardedTerms(const PlantCall& c)
         E[T_JG2InvSV2] = checkedDivide(
             1.0, "1", square(E[T_G2S] * v),
             "(sqrt(G2.Pm0^2*G2.xq^2+Vgen[1]^4+2*Vgen[1]^2*G2Qg*G2.xq+G2Qg^2*G2.xq^2)*Vgen[1])^2");
-        const double va = Y[Y_B21va], vb = Y[Y_B21vb];
+        const double va = y[Y::B21va], vb = y[Y::B21vb];
         E[T_JG2InvV] = checkedDivide(1.0, "1", safeSqrt((1 + va) * (1 + va) + vb * vb),
                                      "sqrt((1+B21va)*(1+B21va)+B21vb*B21vb)");
     }
-    if (closed2) E[T_JTie23R] = checkedDivide(P[P_Tie23_R], "Tie23.R", E[T_Q2], "2-faulted[2]");
+    if (closed2) E[T_JTie23R] = common::tieResistanceQuotient(p[P::Tie23_R], E[T_Q2], kTie23Texts);
 
     // Load 3.
     {
-        const double va = Y[Y_B34va], vb = Y[Y_B34vb];
+        const double va = y[Y::B34va], vb = y[Y::B34vb];
         const double magnitude = safeSqrt((1 + va) * (1 + va) + vb * vb);
         const double d = 1 + 2 * va + va * va + vb * vb;
         E[T_J3InvV] = checkedDivide(1.0, "1", magnitude, "sqrt((1+B34va)*(1+B34va)+B34vb*B34vb)");
         E[T_J3CurrentTerm] = checkedDivide(
-            (vb * Y[Y_Load3Ql] + Y[Y_Load3Pl] + Y[Y_Load3Pl] * va) * (2 + 2 * va),
+            (vb * y[Y::Load3Ql] + y[Y::Load3Pl] + y[Y::Load3Pl] * va) * (2 + 2 * va),
             "(B34vb*Load3Ql+Load3Pl+Load3Pl*B34va)*(2+2*B34va)", square(d),
             "(1+2*B34va+B34va*B34va+B34vb*B34vb)^2");
         E[T_J3InvD2] =
@@ -503,9 +487,9 @@ void jacobianGuardedTerms(const PlantCall& c)
 
     // G3.
     {
-        const double v = Y[Y_Vgen2];
-        const double q = Y[Y_G3Qg];
-        const double xd = P[P_G3_xd], xq = P[P_G3_xq];
+        const double v = y[Y::Vgen2];
+        const double q = y[Y::G3Qg];
+        const double xd = p[P::G3_xd], xq = p[P::G3_xq];
         const double s = E[T_G3S];
         E[T_JG3V3] = checkedPower("Vgen[2]", v, "3", 3.0);
         const double v3 = E[T_JG3V3];
@@ -518,7 +502,7 @@ void jacobianGuardedTerms(const PlantCall& c)
             1.0, "1", square(s * v),
             "(sqrt(G3.Pm0^2*G3.xq^2+Vgen[2]^4+2*Vgen[2]^2*G3Qg*G3.xq+G3Qg^2*G3.xq^2)*Vgen[2])^2");
         // vb times minus the derivative of the field relation along V at fixed Q.
-        const double va = Y[Y_B31va], vb = Y[Y_B31vb];
+        const double va = y[Y::B31va], vb = y[Y::B31vb];
         const double magnitude = safeSqrt((1 + va) * (1 + va) + vb * vb);
         const double nV = 4 * v3 + 2 * xq * q * v + 2 * q * xd * v;
         const double angleTerm =
@@ -534,35 +518,15 @@ void jacobianGuardedTerms(const PlantCall& c)
         E[T_JG3InvV] =
             checkedDivide(1.0, "1", magnitude, "sqrt((1+B31va)*(1+B31va)+B31vb*B31vb)");
     }
-    if (closed3) E[T_JTie13R] = checkedDivide(P[P_Tie13_R], "Tie13.R", E[T_Q3], "2-faulted[3]");
+    if (closed3) E[T_JTie13R] = common::tieResistanceQuotient(p[P::Tie13_R], E[T_Q3], kTie13Texts);
 
     // The X quotients, once for each row of each closed tie, in row order.
-    if (closed1) E[T_JTie12XIm] = checkedDivide(P[P_Tie12_X], "Tie12.X", E[T_Q1], "2-faulted[1]");
-    if (closed2) E[T_JTie23XIm] = checkedDivide(P[P_Tie23_X], "Tie23.X", E[T_Q2], "2-faulted[2]");
-    if (closed3) E[T_JTie13XIm] = checkedDivide(P[P_Tie13_X], "Tie13.X", E[T_Q3], "2-faulted[3]");
-    if (closed3) E[T_JTie13XRe] = checkedDivide(P[P_Tie13_X], "Tie13.X", E[T_Q3], "2-faulted[3]");
-    if (closed2) E[T_JTie23XRe] = checkedDivide(P[P_Tie23_X], "Tie23.X", E[T_Q2], "2-faulted[2]");
-    if (closed1) E[T_JTie12XRe] = checkedDivide(P[P_Tie12_X], "Tie12.X", E[T_Q1], "2-faulted[1]");
-}
-
-// A line residual's gradient: a real part ((dva_from - dva_to) - R dia) + X dib,
-// an imaginary part (dvb_from - dvb_to) - (X dia + R dib).
-void lineReal(Gradient& row, const Gradient& from, const Gradient& to, double r, double x,
-              const Gradient& ia, const Gradient& ib)
-{
-    set(row, 1.0, from);
-    add(row, -1.0, to);
-    add(row, -r, ia);
-    add(row, x, ib);
-}
-
-void lineImag(Gradient& row, const Gradient& from, const Gradient& to, double r, double x,
-              const Gradient& ia, const Gradient& ib)
-{
-    set(row, 1.0, from);
-    add(row, -1.0, to);
-    add(row, -x, ia);
-    add(row, -r, ib);
+    if (closed1) E[T_JTie12XIm] = common::tieReactanceQuotient(p[P::Tie12_X], E[T_Q1], kTie12Texts);
+    if (closed2) E[T_JTie23XIm] = common::tieReactanceQuotient(p[P::Tie23_X], E[T_Q2], kTie23Texts);
+    if (closed3) E[T_JTie13XIm] = common::tieReactanceQuotient(p[P::Tie13_X], E[T_Q3], kTie13Texts);
+    if (closed3) E[T_JTie13XRe] = common::tieReactanceQuotient(p[P::Tie13_X], E[T_Q3], kTie13Texts);
+    if (closed2) E[T_JTie23XRe] = common::tieReactanceQuotient(p[P::Tie23_X], E[T_Q2], kTie23Texts);
+    if (closed1) E[T_JTie12XRe] = common::tieReactanceQuotient(p[P::Tie12_X], E[T_Q1], kTie12Texts);
 }
 
 // The rows of the pattern: which columns of each residual are written.
@@ -572,48 +536,34 @@ struct RowPattern {
 };
 
 constexpr RowPattern kRowPatterns[NumUnknowns] = {
-    {kArea1Unknowns, kArea2Unknowns},  // Tie12, imaginary part
-    {kArea2Unknowns, nullptr},         // field relation of G2
-    {kArea2Unknowns, kArea3Unknowns},  // Tie23, imaginary part
-    {kArea3Unknowns, nullptr},         // field relation of G3
-    {kArea1Unknowns, kArea3Unknowns},  // Tie13, imaginary part
-    {kArea1Unknowns, kArea3Unknowns},  // Tie13, real part
-    {kArea3Unknowns, nullptr},         // L31, imaginary part
-    {kArea3Unknowns, nullptr},         // active power of G3
-    {kArea3Unknowns, nullptr},         // L32, real part
-    {kArea2Unknowns, kArea3Unknowns},  // Tie23, real part
-    {kArea2Unknowns, nullptr},         // L21, imaginary part
-    {kArea2Unknowns, nullptr},         // active power of G2
-    {kArea2Unknowns, nullptr},         // L22, real part
-    {kArea1Unknowns, kArea2Unknowns},  // Tie12, real part
-    {kArea1Unknowns, nullptr},         // L11, real part
-    {kArea1Unknowns, nullptr},         // L11, imaginary part
-    {kArea1Unknowns, nullptr},         // L12, imaginary part
-    {kArea1Unknowns, nullptr},         // L12, real part
-};
-
-// A tie row's own current while the tie is open (its row is then a row of the identity).
-struct TieRow {
-    int row;
-    int openTemp;
-    int ownUnknown;
-};
-
-constexpr TieRow kTieRows[6] = {
-    {R_Tie12Im, T_Open1, N_Tie12ib}, {R_Tie23Im, T_Open2, N_Tie23ib},
-    {R_Tie13Im, T_Open3, N_Tie13ib}, {R_Tie13Re, T_Open3, N_Tie13ia},
-    {R_Tie23Re, T_Open2, N_Tie23ia}, {R_Tie12Re, T_Open1, N_Tie12ia},
+    {Area1Unknowns, Area2Unknowns},  // Tie12, imaginary part
+    {Area2Unknowns, nullptr},         // field relation of G2
+    {Area2Unknowns, Area3Unknowns},  // Tie23, imaginary part
+    {Area3Unknowns, nullptr},         // field relation of G3
+    {Area1Unknowns, Area3Unknowns},  // Tie13, imaginary part
+    {Area1Unknowns, Area3Unknowns},  // Tie13, real part
+    {Area3Unknowns, nullptr},         // L31, imaginary part
+    {Area3Unknowns, nullptr},         // active power of G3
+    {Area3Unknowns, nullptr},         // L32, real part
+    {Area2Unknowns, Area3Unknowns},  // Tie23, real part
+    {Area2Unknowns, nullptr},         // L21, imaginary part
+    {Area2Unknowns, nullptr},         // active power of G2
+    {Area2Unknowns, nullptr},         // L22, real part
+    {Area1Unknowns, Area2Unknowns},  // Tie12, real part
+    {Area1Unknowns, nullptr},         // L11, real part
+    {Area1Unknowns, nullptr},         // L11, imaginary part
+    {Area1Unknowns, nullptr},         // L12, imaginary part
+    {Area1Unknowns, nullptr},         // L12, real part
 };
 
 }  // namespace
 
 void evaluateNetworkJacobian(const PlantCall& c, double* jacobian)
 {
-    const double* P = c.parameters;
-    const double* U = c.inputs;
-    const double* Y = c.outputs;
-    const double* W = c.auxiliaries;
-    NetworkGradients& g = gradients;
+    const double* p = c.parameters;
+    const double* u = c.inputs;
+    const double* y = c.outputs;
+    const double* w = c.auxiliaries;
 
     RealArray jacobianArray;
     std::int32_t jacobianDims[2] = {NumUnknowns, NumUnknowns};
@@ -623,239 +573,122 @@ void evaluateNetworkJacobian(const PlantCall& c, double* jacobian)
     realArrayFillInto(jacobianArray, 0.0);
 
     jacobianGuardedTerms(c);
+    common::termGradients = 1;
 
     // Unknowns.
-    Gradient e[NumUnknowns];
-    for (int k = 0; k < NumUnknowns; ++k) unit(e[k], k);
+    Term e[NumUnknowns];
+    for (int k = 0; k < NumUnknowns; ++k) e[k] = common::unknownTerm(*unknownSlot(c, k), k);
+    const TermPhasor tie12 = {e[N_Tie12ia], e[N_Tie12ib]};
+    const TermPhasor tie13 = {e[N_Tie13ia], e[N_Tie13ib]};
+    const TermPhasor tie23 = {e[N_Tie23ia], e[N_Tie23ib]};
+    const TermPhasor l11 = {e[N_L11ia], e[N_L11ib]};
+    const TermPhasor l21 = {e[N_L21ia], e[N_L21ib]};
+    const TermPhasor l31 = {e[N_L31ia], e[N_L31ib]};
 
     // Load sides.
-    loadSideGradients(c, kLoad1, N_T1va, N_T1vb, E[T_J1InvV], E[T_J1InvD2], g.b14va, g.b14vb,
-                      g.v1, g.pl1, g.ql1, g.i1re, g.i1im, g.t1re, g.t1im);
-    loadSideGradients(c, kLoad2, N_T2va, N_T2vb, E[T_J2InvV], E[T_J2InvD2], g.b24va, g.b24vb,
-                      g.v2, g.pl2, g.ql2, g.i2re, g.i2im, g.t2re, g.t2im);
-    loadSideGradients(c, kLoad3, N_T3va, N_T3vb, E[T_J3InvV], E[T_J3InvD2], g.b34va, g.b34vb,
-                      g.v3, g.pl3, g.ql3, g.i3re, g.i3im, g.t3re, g.t3im);
+    const LoadTerms load1 = loadSideTerms(c, kLoad1, N_T1va, N_T1vb, E[T_J1InvV], E[T_J1InvD2]);
+    const LoadTerms load2 = loadSideTerms(c, kLoad2, N_T2va, N_T2vb, E[T_J2InvV], E[T_J2InvD2]);
+    const LoadTerms load3 = loadSideTerms(c, kLoad3, N_T3va, N_T3vb, E[T_J3InvV], E[T_J3InvD2]);
 
     // Area 2 network.
-    {
-        const double tr = W[W_T2R], tx = W[W_T2X];
-        const double sG = U[U_ShuntOn2] * P[P_Shunt2_G], sB = U[U_ShuntOn2] * P[P_Shunt2_B];
-        set(g.b23va, tr, g.t2re);
-        addUnit(g.b23va, 1.0, N_T2va);
-        add(g.b23va, -tx, g.t2im);
-        set(g.l23ia, -1.0, e[N_Tie12ia]);
-        add(g.l23ia, 1.0, e[N_L21ia]);
-        add(g.l23ia, -1.0, e[N_Tie23ia]);
-        set(g.l23ib, -1.0, e[N_Tie12ib]);
-        add(g.l23ib, 1.0, e[N_L21ib]);
-        add(g.l23ib, -1.0, e[N_Tie23ib]);
-        set(g.b22va, P[P_L23_R], g.l23ia);
-        add(g.b22va, 1.0, g.b23va);
-        add(g.b22va, -P[P_L23_X], g.l23ib);
-        set(g.b21va, 1.0, g.b22va);
-        addUnit(g.b21va, P[P_L21_R], N_L21ia);
-        addUnit(g.b21va, -P[P_L21_X], N_L21ib);
-        set(g.b23vb, tx, g.t2re);
-        addUnit(g.b23vb, 1.0, N_T2vb);
-        add(g.b23vb, tr, g.t2im);
-        set(g.sh2re, sG, g.b23va);
-        add(g.sh2re, -sB, g.b23vb);
-        set(g.l22ia, 1.0, g.sh2re);
-        add(g.l22ia, -1.0, g.l23ia);
-        add(g.l22ia, 1.0, g.t2re);
-        set(g.sh2im, sB, g.b23va);
-        add(g.sh2im, sG, g.b23vb);
-        set(g.l22ib, 1.0, g.sh2im);
-        add(g.l22ib, -1.0, g.l23ib);
-        add(g.l22ib, 1.0, g.t2im);
-        set(g.b21vb, P[P_L22_X], g.l22ia);
-        add(g.b21vb, 1.0, g.b23vb);
-        add(g.b21vb, P[P_L22_R], g.l22ib);
-        magnitudeGradient(Y[Y_B21va], Y[Y_B21vb], E[T_JG2InvV], g.b21va, g.b21vb, g.vgen1);
-        set(g.g2ib, -1.0, g.l22ib);
-        addUnit(g.g2ib, -1.0, N_L21ib);
-        set(g.g2ia, -1.0, g.l22ia);
-        addUnit(g.g2ia, -1.0, N_L21ia);
-        // Q = (1 + va) ib - vb ia
-        set(g.q2, Y[Y_G2ib], g.b21va);
-        add(g.q2, 1 + Y[Y_B21va], g.g2ib);
-        add(g.q2, -Y[Y_G2ia], g.b21vb);
-        add(g.q2, -Y[Y_B21vb], g.g2ia);
-    }
+    const TermPhasor b23 =
+        common::dropAlong(w[W::T2R], w[W::T2X], load2.primary, {e[N_T2va], e[N_T2vb]});
+    const TermPhasor l23 = -((tie12 - l21) + tie23);
+    const TermPhasor b22 = common::dropAlong(p[P::L23_R], p[P::L23_X], l23, b23);
+    const TermPhasor shunt2 = common::shuntCurrent(u[U::ShuntOn2] * p[P::Shunt2_G],
+                                                   u[U::ShuntOn2] * p[P::Shunt2_B], b23);
+    const TermPhasor l22 = (shunt2 - l23) + load2.primary;
+    const TermPhasor b21 = {common::farEndRe(p[P::L21_R], p[P::L21_X], l21, b22),
+                            common::farEndIm(p[P::L22_R], p[P::L22_X], l22, b23)};
+    const Term vgen1 = common::magnitudeTerm(y[Y::Vgen1], E[T_JG2InvV], b21);
+    const TermPhasor g2 = -(l21 + l22);
+    const Term q2 = reactivePowerTerm(y[Y::G2Qg], b21, g2);
 
     // Area 3 network.
-    {
-        const double tr = W[W_T3R], tx = W[W_T3X];
-        const double sG = U[U_ShuntOn3] * P[P_Shunt3_G], sB = U[U_ShuntOn3] * P[P_Shunt3_B];
-        set(g.b33va, tr, g.t3re);
-        addUnit(g.b33va, 1.0, N_T3va);
-        add(g.b33va, -tx, g.t3im);
-        zero(g.l33ia);
-        addUnit(g.l33ia, 1.0, N_L31ia);
-        addUnit(g.l33ia, 1.0, N_Tie13ia);
-        addUnit(g.l33ia, 1.0, N_Tie23ia);
-        zero(g.l33ib);
-        addUnit(g.l33ib, 1.0, N_L31ib);
-        addUnit(g.l33ib, 1.0, N_Tie13ib);
-        addUnit(g.l33ib, 1.0, N_Tie23ib);
-        set(g.b32va, P[P_L33_R], g.l33ia);
-        add(g.b32va, 1.0, g.b33va);
-        add(g.b32va, -P[P_L33_X], g.l33ib);
-        set(g.b31va, 1.0, g.b32va);
-        addUnit(g.b31va, P[P_L31_R], N_L31ia);
-        addUnit(g.b31va, -P[P_L31_X], N_L31ib);
-        set(g.b33vb, tx, g.t3re);
-        addUnit(g.b33vb, 1.0, N_T3vb);
-        add(g.b33vb, tr, g.t3im);
-        set(g.sh3re, sG, g.b33va);
-        add(g.sh3re, -sB, g.b33vb);
-        set(g.l32ia, 1.0, g.sh3re);
-        add(g.l32ia, -1.0, g.l33ia);
-        add(g.l32ia, 1.0, g.t3re);
-        set(g.sh3im, sB, g.b33va);
-        add(g.sh3im, sG, g.b33vb);
-        set(g.l32ib, 1.0, g.sh3im);
-        add(g.l32ib, -1.0, g.l33ib);
-        add(g.l32ib, 1.0, g.t3im);
-        set(g.b31vb, P[P_L32_X], g.l32ia);
-        add(g.b31vb, 1.0, g.b33vb);
-        add(g.b31vb, P[P_L32_R], g.l32ib);
-        magnitudeGradient(Y[Y_B31va], Y[Y_B31vb], E[T_JG3InvV], g.b31va, g.b31vb, g.vgen2);
-        set(g.g3ia, -1.0, g.l32ia);
-        addUnit(g.g3ia, -1.0, N_L31ia);
-        set(g.g3ib, -1.0, g.l32ib);
-        addUnit(g.g3ib, -1.0, N_L31ib);
-        set(g.q3, Y[Y_G3ib], g.b31va);
-        add(g.q3, 1 + Y[Y_B31va], g.g3ib);
-        add(g.q3, -Y[Y_G3ia], g.b31vb);
-        add(g.q3, -Y[Y_B31vb], g.g3ia);
-    }
-
-    set(g.b32vb, P[P_L33_X], g.l33ia);
-    add(g.b32vb, 1.0, g.b33vb);
-    add(g.b32vb, P[P_L33_R], g.l33ib);
-    set(g.b22vb, P[P_L23_X], g.l23ia);
-    add(g.b22vb, 1.0, g.b23vb);
-    add(g.b22vb, P[P_L23_R], g.l23ib);
+    const TermPhasor b33 =
+        common::dropAlong(w[W::T3R], w[W::T3X], load3.primary, {e[N_T3va], e[N_T3vb]});
+    const TermPhasor l33 = (l31 + tie13) + tie23;
+    const TermPhasor b32 = common::dropAlong(p[P::L33_R], p[P::L33_X], l33, b33);
+    const TermPhasor shunt3 = common::shuntCurrent(u[U::ShuntOn3] * p[P::Shunt3_G],
+                                                   u[U::ShuntOn3] * p[P::Shunt3_B], b33);
+    const TermPhasor l32 = (shunt3 - l33) + load3.primary;
+    const TermPhasor b31 = {common::farEndRe(p[P::L31_R], p[P::L31_X], l31, b32),
+                            common::farEndIm(p[P::L32_R], p[P::L32_X], l32, b33)};
+    const Term vgen2 = common::magnitudeTerm(y[Y::Vgen2], E[T_JG3InvV], b31);
+    const TermPhasor g3 = -(l31 + l32);
+    const Term q3 = reactivePowerTerm(y[Y::G3Qg], b31, g3);
 
     // Area 1 network.
-    {
-        const double tr = W[W_T1R], tx = W[W_T1X];
-        const double sG = U[U_ShuntOn1] * P[P_Shunt1_G], sB = U[U_ShuntOn1] * P[P_Shunt1_B];
-        set(g.b13va, tr, g.t1re);
-        addUnit(g.b13va, 1.0, N_T1va);
-        add(g.b13va, -tx, g.t1im);
-        zero(g.l13ia);
-        addUnit(g.l13ia, 1.0, N_L11ia);
-        addUnit(g.l13ia, 1.0, N_Tie12ia);
-        addUnit(g.l13ia, -1.0, N_Tie13ia);
-        zero(g.l13ib);
-        addUnit(g.l13ib, 1.0, N_L11ib);
-        addUnit(g.l13ib, 1.0, N_Tie12ib);
-        addUnit(g.l13ib, -1.0, N_Tie13ib);
-        set(g.b12va, P[P_L13_R], g.l13ia);
-        add(g.b12va, 1.0, g.b13va);
-        add(g.b12va, -P[P_L13_X], g.l13ib);
-        set(g.b13vb, tx, g.t1re);
-        addUnit(g.b13vb, 1.0, N_T1vb);
-        add(g.b13vb, tr, g.t1im);
-        set(g.b12vb, P[P_L13_X], g.l13ia);
-        add(g.b12vb, 1.0, g.b13vb);
-        add(g.b12vb, P[P_L13_R], g.l13ib);
-        set(g.sh1im, sB, g.b13va);
-        add(g.sh1im, sG, g.b13vb);
-        set(g.l12ib, 1.0, g.sh1im);
-        add(g.l12ib, -1.0, g.l13ib);
-        add(g.l12ib, 1.0, g.t1im);
-        set(g.sh1re, sG, g.b13va);
-        add(g.sh1re, -sB, g.b13vb);
-        set(g.l12ia, 1.0, g.sh1re);
-        add(g.l12ia, -1.0, g.l13ia);
-        add(g.l12ia, 1.0, g.t1re);
-    }
+    const TermPhasor b13 =
+        common::dropAlong(w[W::T1R], w[W::T1X], load1.primary, {e[N_T1va], e[N_T1vb]});
+    const TermPhasor l13 = (l11 + tie12) - tie13;
+    const TermPhasor b12 = common::dropAlong(p[P::L13_R], p[P::L13_X], l13, b13);
+    const TermPhasor shunt1 = common::shuntCurrent(u[U::ShuntOn1] * p[P::Shunt1_G],
+                                                   u[U::ShuntOn1] * p[P::Shunt1_B], b13);
+    const TermPhasor l12 = (shunt1 - l13) + load1.primary;
 
     // Field relations.
-    fieldGradient(c, kG2, E[T_JG2V3], E[T_JG2InvS], E[T_JG2InvSV2], g.vgen1, g.q2, g.field2);
-    fieldGradient(c, kG3, E[T_JG3V3], E[T_JG3InvS], E[T_JG3InvSV2], g.vgen2, g.q3, g.field3);
+    const Term field2 = fieldTerm(c, kG2, E[T_JG2V3], E[T_JG2InvS], E[T_JG2InvSV2], vgen1, q2);
+    const Term field3 = fieldTerm(c, kG3, E[T_JG3V3], E[T_JG3InvS], E[T_JG3InvSV2], vgen2, q3);
 
     // Rows. A closed tie's own currents enter through its impedance over
-    // 2 - faulted; an open tie's rows are set below.
-    Gradient* r = g.row;
-    if (E[T_Open1] == 0.0) {
-        set(r[R_Tie12Im], 1.0, g.b22vb);
-        add(r[R_Tie12Im], -1.0, g.b12vb);
-        addUnit(r[R_Tie12Im], -E[T_JTie12XIm], N_Tie12ia);
-        addUnit(r[R_Tie12Im], -E[T_JTie12R], N_Tie12ib);
-        set(r[R_Tie12Re], 1.0, g.b22va);
-        add(r[R_Tie12Re], -1.0, g.b12va);
-        addUnit(r[R_Tie12Re], -E[T_JTie12R], N_Tie12ia);
-        addUnit(r[R_Tie12Re], E[T_JTie12XRe], N_Tie12ib);
+    // 2 - faulted; an open tie's row is a row of the identity.
+    Term r[NumUnknowns];
+    struct Tie {
+        int openTemp;
+        const TermPhasor* from;
+        const TermPhasor* to;
+        int re, im;                       // its unknowns
+        int rowRe, rowIm;
+        int rQuotient, xImQuotient, xReQuotient;
+    };
+    const Tie ties[3] = {
+        {T_Open1, &b22, &b12, N_Tie12ia, N_Tie12ib, R_Tie12Re, R_Tie12Im, T_JTie12R, T_JTie12XIm,
+         T_JTie12XRe},
+        {T_Open2, &b22, &b32, N_Tie23ia, N_Tie23ib, R_Tie23Re, R_Tie23Im, T_JTie23R, T_JTie23XIm,
+         T_JTie23XRe},
+        {T_Open3, &b12, &b32, N_Tie13ia, N_Tie13ib, R_Tie13Re, R_Tie13Im, T_JTie13R, T_JTie13XIm,
+         T_JTie13XRe},
+    };
+    for (const Tie& t : ties) {
+        if (E[t.openTemp] == 0.0) {
+            r[t.rowIm] = common::plusUnknown(
+                common::plusUnknown(t.from->im - t.to->im, -E[t.xImQuotient], t.re),
+                -E[t.rQuotient], t.im);
+            r[t.rowRe] = common::plusUnknown(
+                common::plusUnknown(t.from->re - t.to->re, -E[t.rQuotient], t.re), E[t.xReQuotient],
+                t.im);
+        } else {
+            r[t.rowIm] = e[t.im];
+            r[t.rowRe] = e[t.re];
+        }
     }
-    if (E[T_Open2] == 0.0) {
-        set(r[R_Tie23Im], 1.0, g.b22vb);
-        add(r[R_Tie23Im], -1.0, g.b32vb);
-        addUnit(r[R_Tie23Im], -E[T_JTie23XIm], N_Tie23ia);
-        addUnit(r[R_Tie23Im], -E[T_JTie23R], N_Tie23ib);
-        set(r[R_Tie23Re], 1.0, g.b22va);
-        add(r[R_Tie23Re], -1.0, g.b32va);
-        addUnit(r[R_Tie23Re], -E[T_JTie23R], N_Tie23ia);
-        addUnit(r[R_Tie23Re], E[T_JTie23XRe], N_Tie23ib);
-    }
-    if (E[T_Open3] == 0.0) {
-        set(r[R_Tie13Im], 1.0, g.b12vb);
-        add(r[R_Tie13Im], -1.0, g.b32vb);
-        addUnit(r[R_Tie13Im], -E[T_JTie13XIm], N_Tie13ia);
-        addUnit(r[R_Tie13Im], -E[T_JTie13R], N_Tie13ib);
-        set(r[R_Tie13Re], 1.0, g.b12va);
-        add(r[R_Tie13Re], -1.0, g.b32va);
-        addUnit(r[R_Tie13Re], -E[T_JTie13R], N_Tie13ia);
-        addUnit(r[R_Tie13Re], E[T_JTie13XRe], N_Tie13ib);
-    }
-    set(r[R_FieldG2], -1.0, g.field2);
-    set(r[R_FieldG3], -1.0, g.field3);
-    lineImag(r[R_L31Im], g.b31vb, g.b32vb, P[P_L31_R], P[P_L31_X], e[N_L31ia], e[N_L31ib]);
-    // G3 power: ((1 + va) ia + Pm0) + vb ib
-    set(r[R_PowerG3], Y[Y_G3ia], g.b31va);
-    add(r[R_PowerG3], 1 + Y[Y_B31va], g.g3ia);
-    add(r[R_PowerG3], Y[Y_G3ib], g.b31vb);
-    add(r[R_PowerG3], Y[Y_B31vb], g.g3ib);
-    lineReal(r[R_L32Re], g.b31va, g.b33va, P[P_L32_R], P[P_L32_X], g.l32ia, g.l32ib);
-    lineImag(r[R_L21Im], g.b21vb, g.b22vb, P[P_L21_R], P[P_L21_X], e[N_L21ia], e[N_L21ib]);
-    set(r[R_PowerG2], Y[Y_G2ia], g.b21va);
-    add(r[R_PowerG2], 1 + Y[Y_B21va], g.g2ia);
-    add(r[R_PowerG2], Y[Y_G2ib], g.b21vb);
-    add(r[R_PowerG2], Y[Y_B21vb], g.g2ib);
-    lineReal(r[R_L22Re], g.b21va, g.b23va, P[P_L22_R], P[P_L22_X], g.l22ia, g.l22ib);
+    r[R_FieldG2] = -field2;
+    r[R_FieldG3] = -field3;
+    r[R_L31Im] = lineImagRow(b31.im, b32.im, p[P::L31_R], p[P::L31_X], l31);
+    r[R_PowerG3] = powerRowTerm(0.0, b31, g3);
+    r[R_L32Re] = common::lineResidualRe(b31, b33, p[P::L32_R], p[P::L32_X], l32);
+    r[R_L21Im] = lineImagRow(b21.im, b22.im, p[P::L21_R], p[P::L21_X], l21);
+    r[R_PowerG2] = powerRowTerm(0.0, b21, g2);
+    r[R_L22Re] = common::lineResidualRe(b21, b23, p[P::L22_R], p[P::L22_X], l22);
     // The source bus voltage is fixed.
-    set(r[R_L11Re], -1.0, g.b12va);
-    add(r[R_L11Re], -P[P_L11_R], e[N_L11ia]);
-    add(r[R_L11Re], P[P_L11_X], e[N_L11ib]);
-    set(r[R_L11Im], -1.0, g.b12vb);
-    add(r[R_L11Im], -P[P_L11_X], e[N_L11ia]);
-    add(r[R_L11Im], -P[P_L11_R], e[N_L11ib]);
-    set(r[R_L12Im], -1.0, g.b13vb);
-    add(r[R_L12Im], -P[P_L12_X], g.l12ia);
-    add(r[R_L12Im], -P[P_L12_R], g.l12ib);
-    set(r[R_L12Re], -1.0, g.b13va);
-    add(r[R_L12Re], -P[P_L12_R], g.l12ia);
-    add(r[R_L12Re], P[P_L12_X], g.l12ib);
-
-    // Open ties: rows of the identity.
-    for (const TieRow& t : kTieRows) {
-        if (E[t.openTemp] != 0.0) unit(r[t.row], t.ownUnknown);
-    }
+    r[R_L11Re] = (-b12.re + (-p[P::L11_R]) * l11.re) + p[P::L11_X] * l11.im;
+    r[R_L11Im] = (-b12.im + (-p[P::L11_X]) * l11.re) + (-p[P::L11_R]) * l11.im;
+    r[R_L12Im] = (-b13.im + (-p[P::L12_X]) * l12.re) + (-p[P::L12_R]) * l12.im;
+    r[R_L12Re] = (-b13.re + (-p[P::L12_R]) * l12.re) + p[P::L12_X] * l12.im;
+    common::termGradients = 0;
 
     // Write the pattern, row by row.
     for (int i = 0; i < NumUnknowns; ++i) {
-        const RowPattern& p = kRowPatterns[i];
+        const RowPattern& pattern = kRowPatterns[i];
         for (int a = 0; a < 8; ++a) {
-            int j = p.first[a];
-            jacobian[i + NumUnknowns * j] = r[i].d[j];
+            int j = pattern.first[a];
+            jacobian[i + NumUnknowns * j] = r[i].gradient[j];
         }
-        if (p.second) {
+        if (pattern.second) {
             for (int a = 0; a < 8; ++a) {
-                int j = p.second[a];
-                jacobian[i + NumUnknowns * j] = r[i].d[j];
+                int j = pattern.second[a];
+                jacobian[i + NumUnknowns * j] = r[i].gradient[j];
             }
         }
     }
@@ -865,105 +698,35 @@ void evaluateNetworkJacobian(const PlantCall& c, double* jacobian)
 
 namespace {
 
-enum SolveOutcome : int {
-    Solved = 0,
-    Failed = 1,        // the solver gave up; *errorCode holds its code
-    OverCapacity = 2,  // more systems than the model's capacity
-};
+double magnitude(double va, double vb) { return common::busMagnitude({va, vb}); }
+double angle(double va, double vb) { return common::busAngle({va, vb}); }
 
-double magnitude(double va, double vb) { return safeSqrt((1 + va) * (1 + va) + vb * vb); }
-double angle(double va, double vb) { return std::atan2(vb, 1 + va); }
-
-// Level 1: start values, then the reverse-communication loop with the model's
-// own handler around each evaluation.
-SolveOutcome solveNetworkSystem(const PlantCall& c, int* errorCode)
+void evaluateNetwork(const PlantCall& c, double* f, double* jacobian)
 {
-    const char* names[NumUnknowns];
-    double nominal[NumUnknowns];
-    std::jmp_buf callerHandler;
-    for (int k = 0; k < NumUnknowns; ++k) {
-        names[k] = kUnknownSlots[k].name;
-        nominal[k] = 1.0;
-    }
-    saveErrorHandler(callerHandler);
-    network.n = NumUnknowns;
-    network.systemNumber = kNetworkSystemNumber;
-    network.type = nlJacobianSupplied;
-    network.request = nlStartWithJacobian;
-
-    const bool extrapolate = extrapolateStartValues && history.histT0 > -1e30 &&
-                             history.histT0 < history.histT1;
-    double s = 0.0;
-    if (extrapolate) {
-        s = (currentTime - history.histT0) / (history.histT1 - history.histT0);
-        if (s >= 4.0) s = 4.0;
-    }
-    for (int k = 0; k < NumUnknowns; ++k) {
-        double v = extrapolate
-                       ? history.histX0[k] + (history.histX1[k] - history.histX0[k]) * s
-                       : history.histX1[k];
-        *unknownSlot(c, k) = v;
-        network.x[k] = v;
-    }
-
-    for (;;) {
-        if (setjmp(errorJumpBuffer) != 0) {
-            runtimeErrorCode = ErrorNone;
-            if (network.request > 0) {
-                network.request += nlEvalFailedOffset;
-                if (!(logFlags & LogQuiet))
-                    printLine("Non-linear solver will attempt to handle this problem.\n");
-            } else {
-                if (!(logFlags & LogQuiet))
-                    printLine("First evaluation failed for non-linear solver.\n");
-                if (extrapolateStartValues) history.histT1 = -1e40;
-                network.request = nlStartFresh;
-            }
-        } else {
-            evaluateNetworkResiduals(c, network.f);
-            if (network.request == nlEvalResidualJacobian ||
-                (network.request > -20 && network.request <= -11))
-                evaluateNetworkJacobian(c, network.jacobian);
-        }
-        restoreErrorHandler(callerHandler);
-
-        if (network.request == nlDone) return Solved;
-
-        double tolerance2 = 0.01 * nonlinearTolerance < 0.5 * eventEpsilon
-                                ? 0.01 * nonlinearTolerance
-                                : 0.5 * eventEpsilon;
-        if (network.systemNumber > kSystemCapacity) {
-            printLine("Internal error: The capacity for solving nonlinear systems of equations, "
-                      "QNLmax, needs to be increased");
-            return OverCapacity;
-        }
-        nlSolveSystem(&network.request, network.type, network.n, network.x, network.f,
-                      network.jacobian, nonlinearTolerance, tolerance2, &network.info,
-                      network.work, kSolverWork, network.iwork, logFlags, network.systemNumber,
-                      currentTime, network.residualCounts, network.jacobianCounts,
-                      kSystemCapacity, names, nominal, errorCode);
-        if (*errorCode != 0) return Failed;
-        for (int k = 0; k < NumUnknowns; ++k) *unknownSlot(c, k) = network.x[k];
-    }
+    evaluateNetworkResiduals(c, f);
+    if (jacobian != nullptr) evaluateNetworkJacobian(c, jacobian);
 }
+
+// A failed solve leaves the evaluation at once with the solver's code.
+constinit const common::NetworkSolveSetup networkSolve = {
+    NetworkUnknowns, &history, evaluateNetwork, nullptr, nullptr, 0};
 
 void levelOneOutputs(const PlantCall& c)
 {
-    double* Y = c.outputs;
-    const double* W = c.auxiliaries;
-    Y[Y_Vload1] = W[W_Load1V];
-    Y[Y_Vload2] = W[W_Load2V];
-    Y[Y_Vload3] = W[W_Load3V];
-    Y[Y_Vhigh1] = magnitude(Y[Y_B13va], Y[Y_B13vb]);
-    Y[Y_Vhigh2] = magnitude(Y[Y_B23va], Y[Y_B23vb]);
-    Y[Y_Vhigh3] = magnitude(Y[Y_B33va], Y[Y_B33vb]);
-    Y[Y_Srcia] = -(Y[Y_L11ia] + Y[Y_L12ia]);
-    Y[Y_Srcib] = -(Y[Y_L11ib] + Y[Y_L12ib]);
-    Y[Y_L11iaCopy] = Y[Y_L11ia];
-    const double B11va = W[W_B11va];
-    const double B11vb = W[W_B11vb];
-    Y[Y_Psrc] = -((1 + B11va) * Y[Y_Srcia] + B11vb * Y[Y_Srcib]);
-    Y[Y_Qsrc] = (1 + B11va) * Y[Y_Srcib] - B11vb * Y[Y_Srcia];
+    double* y = c.outputs;
+    const double* w = c.auxiliaries;
+    y[Y::Vload1] = w[W::Load1V];
+    y[Y::Vload2] = w[W::Load2V];
+    y[Y::Vload3] = w[W::Load3V];
+    y[Y::Vhigh1] = magnitude(y[Y::B13va], y[Y::B13vb]);
+    y[Y::Vhigh2] = magnitude(y[Y::B23va], y[Y::B23vb]);
+    y[Y::Vhigh3] = magnitude(y[Y::B33va], y[Y::B33vb]);
+    y[Y::Srcia] = -(y[Y::L11ia] + y[Y::L12ia]);
+    y[Y::Srcib] = -(y[Y::L11ib] + y[Y::L12ib]);
+    y[Y::L11iaCopy] = y[Y::L11ia];
+    const common::Phasor power = common::sourcePower(at(w, W::B11va), at(y, Y::Srcia));
+    y[Y::Psrc] = power.re;
+    y[Y::Qsrc] = power.im;
 }
 
 // Load recovery: P0 (V^as - V^at) - xp / Tp, without the shedding factor.
@@ -971,36 +734,38 @@ void loadDerivative(const PlantCall& c, const LoadSide& k, int tAs, int tAt, int
                     const char* vText, const char* asText, const char* atText,
                     const char* xpText, double* derivatives)
 {
-    const double* P = c.parameters;
-    const double v = c.auxiliaries[k.voltage];
-    E[tAs] = checkedPower(vText, v, asText, P[k.pAs]);
-    E[tAt] = checkedPower(vText, v, atText, P[k.pAt]);
-    E[tXpTp] = checkedDivide(c.states[k.state], xpText, P[k.pTp], k.tpText);
-    derivatives[k.state] = (E[tAs] - E[tAt]) * P[k.pP0] - E[tXpTp];
+    const double* p = c.parameters;
+    const common::LoadRecovery r =
+        common::loadRecovery(c.auxiliaries[k.voltage], c.states[k.state], p[k.pAs], p[k.pAt],
+                             p[k.pP0], p[k.pTp], {vText, asText, atText, xpText, k.tpText});
+    E[tAs] = r.powAs;
+    E[tAt] = r.powAt;
+    E[tXpTp] = r.xpOverTp;
+    derivatives[k.state] = r.derivative;
 }
 
 void levelThree(const PlantCall& c)
 {
-    const double* Y = c.outputs;
-    double* W = c.auxiliaries;
-    W[W_B14Angle] = angle(Y[Y_B14va], Y[Y_B14vb]);
-    W[W_B12Magnitude] = magnitude(Y[Y_B12va], Y[Y_B12vb]);
-    W[W_B12Angle] = angle(Y[Y_B12va], Y[Y_B12vb]);
-    W[W_B13Angle] = angle(Y[Y_B13va], Y[Y_B13vb]);
-    W[W_B21Magnitude] = Y[Y_Vgen1];
-    W[W_B21Angle] = angle(Y[Y_B21va], Y[Y_B21vb]);
-    W[W_B22Magnitude] = magnitude(Y[Y_B22va], Y[Y_B22vb]);
-    W[W_B22Angle] = angle(Y[Y_B22va], Y[Y_B22vb]);
-    W[W_B23Angle] = angle(Y[Y_B23va], Y[Y_B23vb]);
-    W[W_B24Angle] = angle(Y[Y_B24va], Y[Y_B24vb]);
-    W[W_B31Magnitude] = Y[Y_Vgen2];
-    W[W_B31Angle] = angle(Y[Y_B31va], Y[Y_B31vb]);
-    W[W_B32Magnitude] = magnitude(Y[Y_B32va], Y[Y_B32vb]);
-    W[W_B32Angle] = angle(Y[Y_B32va], Y[Y_B32vb]);
-    W[W_B33Angle] = angle(Y[Y_B33va], Y[Y_B33vb]);
-    W[W_B34Angle] = angle(Y[Y_B34va], Y[Y_B34vb]);
-    W[W_TotalLoadP] = (Y[Y_Load1Pl] + Y[Y_Load2Pl]) + Y[Y_Load3Pl];
-    W[W_TotalLoadQ] = (Y[Y_Load1Ql] + Y[Y_Load2Ql]) + Y[Y_Load3Ql];
+    const double* y = c.outputs;
+    double* w = c.auxiliaries;
+    w[W::B14Angle] = angle(y[Y::B14va], y[Y::B14vb]);
+    w[W::B12Magnitude] = magnitude(y[Y::B12va], y[Y::B12vb]);
+    w[W::B12Angle] = angle(y[Y::B12va], y[Y::B12vb]);
+    w[W::B13Angle] = angle(y[Y::B13va], y[Y::B13vb]);
+    w[W::B21Magnitude] = y[Y::Vgen1];
+    w[W::B21Angle] = angle(y[Y::B21va], y[Y::B21vb]);
+    w[W::B22Magnitude] = magnitude(y[Y::B22va], y[Y::B22vb]);
+    w[W::B22Angle] = angle(y[Y::B22va], y[Y::B22vb]);
+    w[W::B23Angle] = angle(y[Y::B23va], y[Y::B23vb]);
+    w[W::B24Angle] = angle(y[Y::B24va], y[Y::B24vb]);
+    w[W::B31Magnitude] = y[Y::Vgen2];
+    w[W::B31Angle] = angle(y[Y::B31va], y[Y::B31vb]);
+    w[W::B32Magnitude] = magnitude(y[Y::B32va], y[Y::B32vb]);
+    w[W::B32Angle] = angle(y[Y::B32va], y[Y::B32vb]);
+    w[W::B33Angle] = angle(y[Y::B33va], y[Y::B33vb]);
+    w[W::B34Angle] = angle(y[Y::B34va], y[Y::B34vb]);
+    w[W::TotalLoadP] = (y[Y::Load1Pl] + y[Y::Load2Pl]) + y[Y::Load3Pl];
+    w[W::TotalLoadQ] = (y[Y::Load1Ql] + y[Y::Load2Ql]) + y[Y::Load3Ql];
 }
 
 }  // namespace
@@ -1011,12 +776,13 @@ void evaluateEquations(int* demandLevel, int* levelDone, double* time, double* s
                        double* crossings, double* userArea, double* spare15, double* spare16,
                        int* errorCode)
 {
-    const PlantCall c{states, inputs, parameters, outputs, auxiliaries};
+    const PlantCall c = {demandLevel, levelDone,   time,        states,
+                         inputs,      parameters,  derivatives, outputs,
+                         auxiliaries, crossings,   errorCode};
 
     if (!reevaluateRequest && *errorCode == 0) {
         if (sectionGate) {
-            SolveOutcome outcome = solveNetworkSystem(c, errorCode);
-            if (outcome != Solved) goto done;
+            if (common::solveNetwork(network, networkSolve, c) != common::NetworkSolved) goto done;
             levelOneOutputs(c);
         }
 

@@ -43,12 +43,6 @@ namespace {
 constexpr double stepMargin = 0.001;
 constexpr double fractionTolerance = 1e-12;
 
-// Position of up_limit[m] among the discrete variables in commit order.
-constexpr int preUpLimit(int m)
-{
-    return 20 + m;
-}
-
 // The value of limiter relation i (10..13) from the current slots.
 double limiterRelationValue(const WholeCall& call, int relation)
 {
@@ -76,7 +70,7 @@ bool evaluateLimiterRelation(const WholeCall& call, int relation)
 int decideLimiter(const WholeCall& call, int m)
 {
     double next;
-    if (preValues[preUpLimit(m)] == 0.0)
+    if (preValues[Pre::up_limit(m)] == 0.0)
         next = evaluateLimiterRelation(call, Rel::EfdAboveMax(m)) ? 1.0 : 0.0;
     else
         next = evaluateLimiterRelation(call, Rel::VgenAboveRef(m)) ? 0.0 : 1.0;
@@ -85,7 +79,7 @@ int decideLimiter(const WholeCall& call, int m)
     upLimit = next;
     if (logFlags & LogEvents) {
         // The printed value comes after one more evaluation of the relation.
-        if (preValues[preUpLimit(m)] == 0.0)
+        if (preValues[Pre::up_limit(m)] == 0.0)
             evaluateLimiterRelation(call, Rel::EfdAboveMax(m));
         else
             evaluateLimiterRelation(call, Rel::VgenAboveRef(m));

@@ -3,13 +3,16 @@
 // Every quantity of the linear part of the network (bus voltages, branch
 // currents) is carried together with its gradient with respect to the 18
 // unknowns, so that the Jacobian entries are the exact partial derivatives of
-// the residuals. The non-linear pieces (loads, generator magnitudes and field
+// the residuals. The non-linear elements (loads, generator magnitudes and field
 // relations) form their local partial derivatives explicitly, with the same
 // guarded operations as the forward chain.
 #include "network_equations.h"
 
 #include <cmath>
 
+#include "common/exciter.h"
+#include "common/network_elements.h"
+#include "common/network_solve.h"
 #include "modellib/guarded_math.h"
 #include "modellib/real_array.h"
 #include "whole_slots.h"
@@ -17,142 +20,16 @@
 namespace whole {
 namespace {
 
-// A network quantity and, when the Jacobian is wanted, its gradient.
-struct Term {
-    double value;
-    double gradient[networkSize];
-};
-
-constinit int wantGradient = 0;
-
-Term constantTerm(double value)
-{
-    Term r;
-    r.value = value;
-    if (wantGradient)
-        for (int j = 0; j < networkSize; ++j) r.gradient[j] = 0.0;
-    return r;
-}
+using common::chained;
+using common::chained3;
+using common::constantTerm;
+using common::Term;
+// A complex network quantity with the gradients of its two parts.
+using Complex = common::PhasorOf<Term>;
 
 Term unknownTerm(const double* w, int index)
 {
-    Term r = constantTerm(w[NetworkUnknownSlots[index]]);
-    if (wantGradient) r.gradient[index] = 1.0;
-    return r;
-}
-
-Term plus(const Term& a, const Term& b)
-{
-    Term r;
-    r.value = a.value + b.value;
-    if (wantGradient)
-        for (int j = 0; j < networkSize; ++j) r.gradient[j] = a.gradient[j] + b.gradient[j];
-    return r;
-}
-
-Term minus(const Term& a, const Term& b)
-{
-    Term r;
-    r.value = a.value - b.value;
-    if (wantGradient)
-        for (int j = 0; j < networkSize; ++j) r.gradient[j] = a.gradient[j] - b.gradient[j];
-    return r;
-}
-
-Term negated(const Term& a)
-{
-    Term r;
-    r.value = -a.value;
-    if (wantGradient)
-        for (int j = 0; j < networkSize; ++j) r.gradient[j] = -a.gradient[j];
-    return r;
-}
-
-// c * a for a constant c.
-Term scaled(double c, const Term& a)
-{
-    Term r;
-    r.value = c * a.value;
-    if (wantGradient)
-        for (int j = 0; j < networkSize; ++j) r.gradient[j] = c * a.gradient[j];
-    return r;
-}
-
-// c + a for a constant c.
-Term offset(double c, const Term& a)
-{
-    Term r = a;
-    r.value = c + a.value;
-    return r;
-}
-
-Term times(const Term& a, const Term& b)
-{
-    Term r;
-    r.value = a.value * b.value;
-    if (wantGradient)
-        for (int j = 0; j < networkSize; ++j)
-            r.gradient[j] = a.gradient[j] * b.value + a.value * b.gradient[j];
-    return r;
-}
-
-// A term with the given value whose gradient is da * a + db * b.
-Term chained(double value, double da, const Term& a, double db, const Term& b)
-{
-    Term r;
-    r.value = value;
-    if (wantGradient)
-        for (int j = 0; j < networkSize; ++j)
-            r.gradient[j] = da * a.gradient[j] + db * b.gradient[j];
-    return r;
-}
-
-// A term with the given value whose gradient is da * a + db * b + dc * c.
-Term chained3(double value, double da, const Term& a, double db, const Term& b, double dc,
-              const Term& c)
-{
-    Term r;
-    r.value = value;
-    if (wantGradient)
-        for (int j = 0; j < networkSize; ++j)
-            r.gradient[j] = da * a.gradient[j] + db * b.gradient[j] + dc * c.gradient[j];
-    return r;
-}
-
-struct Complex {
-    Term re;
-    Term im;
-};
-
-// Voltage at the far end of a branch: V_to = V_from - (R + jX) I in the forward
-// chain's order of operations, (R ia + v_from.re) - X ib and
-// (X ia + v_from.im) + R ib.
-Complex dropAlong(double r, double x, const Complex& current, const Complex& from)
-{
-    Complex v;
-    v.re = minus(plus(scaled(r, current.re), from.re), scaled(x, current.im));
-    v.im = plus(plus(scaled(x, current.re), from.im), scaled(r, current.im));
-    return v;
-}
-
-Complex complexPlus(const Complex& a, const Complex& b)
-{
-    return {plus(a.re, b.re), plus(a.im, b.im)};
-}
-Complex complexMinus(const Complex& a, const Complex& b)
-{
-    return {minus(a.re, b.re), minus(a.im, b.im)};
-}
-Complex complexNegated(const Complex& a)
-{
-    return {negated(a.re), negated(a.im)};
-}
-
-// Current into shunt admittance (g + jb) at a bus with voltage (1 + va) + j vb.
-Complex shuntCurrent(double g, double b, const Complex& v)
-{
-    Term oneVa = offset(1.0, v.re);
-    return {minus(scaled(g, oneVa), scaled(b, v.im)), plus(scaled(b, oneVa), scaled(g, v.im))};
+    return common::unknownTerm(w[NetworkUnknownSlots[index]], index);
 }
 
 void store(double* w, int slot, const Term& t)
@@ -208,14 +85,14 @@ struct LoadSite {
 };
 
 constexpr LoadSite loadSites[3] = {
-    {17, 0, W::T1_Tr_n, W::B14va, W::B14vb, W::Load1_V, W::Load1Pl, W::Load1Ql, W::Load1ia,
-     W::Load1ib, W::T1ia, W::T1ib, 0, P::Load1_P0, P::Load1_Q0, P::Load1_Tp, P::Load1_ShedStep,
+    {N_T1va, N_T1vb, W::T1_Tr_n, W::B14va, W::B14vb, W::Load1_V, W::Load1Pl, W::Load1Ql, W::Load1ia,
+     W::Load1ib, W::T1ia, W::T1ib, X::Load1_xp, P::Load1_P0, P::Load1_Q0, P::Load1_Tp, P::Load1_ShedStep,
      U::LoadStep(1)},
-    {2, 1, W::T2_Tr_n, W::B24va, W::B24vb, W::Load2_V, W::Load2Pl, W::Load2Ql, W::Load2ia,
-     W::Load2ib, W::T2ia, W::T2ib, 1, P::Load2_P0, P::Load2_Q0, P::Load2_Tp, P::Load2_ShedStep,
+    {N_T2va, N_T2vb, W::T2_Tr_n, W::B24va, W::B24vb, W::Load2_V, W::Load2Pl, W::Load2Ql, W::Load2ia,
+     W::Load2ib, W::T2ia, W::T2ib, X::Load2_xp, P::Load2_P0, P::Load2_Q0, P::Load2_Tp, P::Load2_ShedStep,
      U::LoadStep(2)},
-    {5, 4, W::T3_Tr_n, W::B34va, W::B34vb, W::Load3_V, W::Load3Pl, W::Load3Ql, W::Load3ia,
-     W::Load3ib, W::T3ia, W::T3ib, 2, P::Load3_P0, P::Load3_Q0, P::Load3_Tp, P::Load3_ShedStep,
+    {N_T3va, N_T3vb, W::T3_Tr_n, W::B34va, W::B34vb, W::Load3_V, W::Load3Pl, W::Load3Ql, W::Load3ia,
+     W::Load3ib, W::T3ia, W::T3ib, X::Load3_xp, P::Load3_P0, P::Load3_Q0, P::Load3_Tp, P::Load3_ShedStep,
      U::LoadStep(3)},
 };
 
@@ -225,22 +102,22 @@ Complex evaluateLoad(int k, const double* p, const double* u, const double* x, d
     const LoadSite& s = loadSites[k];
     const LoadTexts& t = loadTexts[k];
     const double n = w[s.ratio];
-    const double nodeVa = w[NetworkUnknownSlots[s.nodeVa]];
-    const double nodeVb = w[NetworkUnknownSlots[s.nodeVb]];
-    const double va = (1.0 + nodeVa) * n - 1.0;
-    const double vb = nodeVb * n;
-    const double v = safeSqrt(square(1.0 + va) + square(vb));
-    const double shed = 1.0 - u[s.loadStep] * p[s.shed];
-    const double pl =
-        (square(v) * p[s.p0] + checkedDivide(1.0, "1", p[s.tp], t.tp) * x[s.state]) * shed;
-    const double invP0 = checkedDivide(1.0, "1", p[s.p0], t.p0);
-    const double ql = invP0 * pl * p[s.q0];
+    const common::LoadSide side = common::loadSide(
+        {w[NetworkUnknownSlots[s.nodeVa]], w[NetworkUnknownSlots[s.nodeVb]]}, n, u[s.loadStep],
+        {p[s.p0], p[s.q0], p[s.tp], p[s.shed]}, x[s.state], {t.tp, t.p0, t.d});
+    const double va = side.bus.re;
+    const double vb = side.bus.im;
+    const double v = side.v;
+    const double shed = side.shed;
+    const double pl = side.pl;
+    const double invP0 = side.invP0;
+    const double ql = side.ql;
     const double d = 1.0 + 2.0 * va + va * va + vb * vb;
-    const double invD = checkedDivide(1.0, "1", d, t.d);
-    const double numA = vb * ql + pl + pl * va;
-    const double numB = pl * vb - ql - va * ql;
-    const double ia = invD * numA;
-    const double ib = invD * numB;
+    const double invD = side.invD;
+    const double numA = side.numRe;
+    const double numB = side.numIm;
+    const double ia = side.current.re;
+    const double ib = side.current.im;
     w[s.busVa] = va;
     w[s.busVb] = vb;
     w[s.magnitude] = v;
@@ -248,12 +125,12 @@ Complex evaluateLoad(int k, const double* p, const double* u, const double* x, d
     w[s.ql] = ql;
     w[s.ia] = ia;
     w[s.ib] = ib;
-    w[s.tia] = ia * n;
-    w[s.tib] = ib * n;
+    w[s.tia] = side.primary.re;
+    w[s.tib] = side.primary.im;
 
     Term nodeA = unknownTerm(w, s.nodeVa);
     Term nodeB = unknownTerm(w, s.nodeVb);
-    if (!wantGradient) return {constantTerm(ia * n), constantTerm(ib * n)};
+    if (!common::termGradients) return {constantTerm(ia * n), constantTerm(ib * n)};
 
     // Partial derivatives with respect to the load bus voltage (va, vb).
     const double invV = checkedDivide(1.0, "1", v, t.magnitude);
@@ -322,9 +199,9 @@ constexpr GeneratorTexts generatorTexts[2] = {
 Term busMagnitude(const Complex& bus, const char* text, double* invMagnitude)
 {
     const double oneVa = 1.0 + bus.re.value;
-    const double v = safeSqrt(oneVa * oneVa + square(bus.im.value));
+    const double v = common::busMagnitude({bus.re.value, bus.im.value});
     *invMagnitude = 0.0;
-    if (!wantGradient) return constantTerm(v);
+    if (!common::termGradients) return constantTerm(v);
     *invMagnitude = checkedDivide(1.0, "1", v, text);
     return chained(v, oneVa * *invMagnitude, bus.re, bus.im.value * *invMagnitude, bus.im);
 }
@@ -337,16 +214,14 @@ Term fieldRelation(int m, const Term& magnitude, double invMagnitude, const Term
     const GeneratorTexts& t = generatorTexts[m];
     const double v = magnitude.value;
     const double qg = q.value;
-    const double v2 = square(v);
-    const double v4 = checkedPower(t.magnitudeName, v, "4", 4.0);
-    const double numerator =
-        v4 + v2 * qg * xq + qg * xd * v2 + square(qg) * xd * xq + square(pm0) * xq * xd;
-    const double rootArgument =
-        square(pm0) * square(xq) + v4 + 2.0 * v2 * qg * xq + square(qg) * square(xq);
-    const double root = safeSqrt(rootArgument);
+    const common::FieldRelation field =
+        common::fieldRelation(v, qg, xd, xq, pm0, {t.magnitudeName, t.denominator});
+    const double v2 = field.v2;
+    const double numerator = field.numerator;
+    const double root = field.root;
     const double denominator = root * v;
-    const double efd = checkedDivide(1.0, "1", denominator, t.denominator) * numerator;
-    if (!wantGradient) return constantTerm(efd);
+    const double efd = field.efd;
+    if (!common::termGradients) return constantTerm(efd);
 
     const double v3 = checkedPower(t.magnitudeName, v, "3", 3.0);
     const double invRoot = checkedDivide(1.0, "1", root, t.root);
@@ -381,17 +256,11 @@ Term fieldRelation(int m, const Term& magnitude, double invMagnitude, const Term
 Term exciterLaw(double upLimit, double efmax, double genVref, double efd0, const Term& vgen)
 {
     if (upLimit != 0.0) return constantTerm(efmax);
-    return offset(efd0, scaled(-50.0, offset(-genVref, vgen)));
+    return efd0 + (-common::ExciterGain) * (-genVref + vgen);
 }
 
 // Residual of a closed tie line: (Vfrom - Vto) - Z I / q, real or imaginary part.
-struct TieTexts {
-    const char* realPart;
-    const char* imaginaryPart;
-    const char* r;
-    const char* x;
-    const char* divisor;
-};
+using common::TieTexts;
 
 constexpr TieTexts tie12Texts = {"System.Tie12.R*System.Tie12ia-System.Tie12.X*System.Tie12ib",
                                  "System.Tie12.X*System.Tie12ia+System.Tie12.R*System.Tie12ib",
@@ -409,15 +278,12 @@ Term tieResidual(bool imaginary, const TieTexts& t, double r, double x, double q
 {
     const double ia = current.re.value;
     const double ib = current.im.value;
-    double value;
-    if (!imaginary)
-        value = drop.value - checkedDivide(r * ia - x * ib, t.realPart, q, t.divisor);
-    else
-        value = drop.value - checkedDivide(x * ia + r * ib, t.imaginaryPart, q, t.divisor);
+    const double value = imaginary ? common::tieResidualIm(drop.value, r, x, {ia, ib}, q, t)
+                                   : common::tieResidualRe(drop.value, r, x, {ia, ib}, q, t);
     Term result;
     result.value = value;
-    if (!wantGradient) return result;
-    const double xOverQ = checkedDivide(x, t.x, q, t.divisor);
+    if (!common::termGradients) return result;
+    const double xOverQ = common::tieReactanceQuotient(x, q, t);
     if (!imaginary) return chained3(value, 1.0, drop, -rOverQ, current.re, xOverQ, current.im);
     return chained3(value, 1.0, drop, -xOverQ, current.re, -rOverQ, current.im);
 }
@@ -425,28 +291,39 @@ Term tieResidual(bool imaginary, const TieTexts& t, double r, double x, double q
 // R / q of a closed tie line for the Jacobian.
 double tieRatio(const TieTexts& t, double r, double q, bool open)
 {
-    if (!wantGradient || open) return 0.0;
-    return checkedDivide(r, t.r, q, t.divisor);
+    if (!common::termGradients || open) return 0.0;
+    return common::tieResistanceQuotient(r, q, t);
 }
 
 // The Jacobian's structure: column sets of the three areas and, per row,
 // the areas whose columns it has.
 constexpr int areaColumns[3][8] = {
-    {0, 6, 7, 11, 14, 15, 16, 17},
-    {1, 2, 3, 10, 11, 12, 13, 14},
-    {3, 4, 5, 6, 7, 8, 9, 10},
+    {N_T1vb, N_Tie13ia, N_Tie13ib, N_Tie12ib, N_Tie12ia, N_L11ia, N_L11ib, N_T1va},
+    {N_T2vb, N_T2va, N_Tie23ia, N_Tie23ib, N_Tie12ib, N_L21ib, N_L21ia, N_Tie12ia},
+    {N_Tie23ia, N_T3vb, N_T3va, N_Tie13ia, N_Tie13ib, N_L31ib, N_L31ia, N_Tie23ib},
 };
 // Bit a set: the row has the columns of area a + 1.
-constexpr int rowAreas[networkSize] = {6, 5, 5, 4, 4, 4, 4, 6, 3, 2, 2, 2, 2, 3, 1, 1, 1, 1};
+constexpr int Area1 = 1, Area2 = 2, Area3 = 4;
+struct RowAreaTable {
+    int bits[networkSize];
+    constexpr int operator[](int row) const { return bits[row]; }
+};
+constexpr RowAreaTable rowAreaTable()
+{
+    RowAreaTable t{};
+    // A tie joins two areas; every other row stays within one.
+    t.bits[R_Tie23Re] = t.bits[R_Tie23Im] = Area2 | Area3;
+    t.bits[R_Tie13Re] = t.bits[R_Tie13Im] = Area1 | Area3;
+    t.bits[R_Tie12Re] = t.bits[R_Tie12Im] = Area1 | Area2;
+    t.bits[R_PowerG3] = t.bits[R_L31Re] = t.bits[R_FieldG3] = t.bits[R_L32Im] = Area3;
+    t.bits[R_PowerG2] = t.bits[R_L21Im] = t.bits[R_FieldG2] = t.bits[R_L22Re] = Area2;
+    t.bits[R_L11Re] = t.bits[R_L11Im] = t.bits[R_L12Im] = t.bits[R_L12Re] = Area1;
+    return t;
+}
+constexpr RowAreaTable rowAreas = rowAreaTable();
+static_assert(rowAreas[0] == 6 && rowAreas[8] == 3 && rowAreas[17] == 1);
 
 }  // namespace
-
-constinit const char* const networkUnknownNames[networkSize] = {
-    "System.T1.Tr.T1.vb", "System.T2.Tr.T1.vb", "System.T2.Tr.T1.va", "System.Tie23ia",
-    "System.T3.Tr.T1.vb", "System.T3.Tr.T1.va", "System.Tie13ia",     "System.Tie13ib",
-    "System.L31ib",       "System.L31ia",       "System.Tie23ib",     "System.Tie12ib",
-    "System.L21ib",       "System.L21.T1.ia",   "System.Tie12ia",     "System.L11ia",
-    "System.L11ib",       "System.T1.Tr.T1.va"};
 
 int networkJacobianPattern(int row, int column)
 {
@@ -462,42 +339,43 @@ int networkJacobianPattern(int row, int column)
 void evaluateNetwork(const double* p, const double* u, const double* x, double* w, double* f,
                      double* jacobian)
 {
-    wantGradient = jacobian != nullptr ? 1 : 0;
+    common::termGradients = jacobian != nullptr ? 1 : 0;
 
     // Loads and transformers.
     const Complex t1 = evaluateLoad(0, p, u, x, w);
     const Complex t2 = evaluateLoad(1, p, u, x, w);
     const Complex t3 = evaluateLoad(2, p, u, x, w);
 
-    const Complex tie12 = {unknownTerm(w, 14), unknownTerm(w, 11)};
-    const Complex tie13 = {unknownTerm(w, 6), unknownTerm(w, 7)};
-    const Complex tie23 = {unknownTerm(w, 3), unknownTerm(w, 10)};
-    const Complex l11 = {unknownTerm(w, 15), unknownTerm(w, 16)};
-    const Complex l21 = {unknownTerm(w, 13), unknownTerm(w, 12)};
-    const Complex l31 = {unknownTerm(w, 9), unknownTerm(w, 8)};
-    const Complex node1 = {unknownTerm(w, 17), unknownTerm(w, 0)};
-    const Complex node2 = {unknownTerm(w, 2), unknownTerm(w, 1)};
-    const Complex node3 = {unknownTerm(w, 5), unknownTerm(w, 4)};
+    const Complex tie12 = {unknownTerm(w, N_Tie12ia), unknownTerm(w, N_Tie12ib)};
+    const Complex tie13 = {unknownTerm(w, N_Tie13ia), unknownTerm(w, N_Tie13ib)};
+    const Complex tie23 = {unknownTerm(w, N_Tie23ia), unknownTerm(w, N_Tie23ib)};
+    const Complex l11 = {unknownTerm(w, N_L11ia), unknownTerm(w, N_L11ib)};
+    const Complex l21 = {unknownTerm(w, N_L21ia), unknownTerm(w, N_L21ib)};
+    const Complex l31 = {unknownTerm(w, N_L31ia), unknownTerm(w, N_L31ib)};
+    const Complex node1 = {unknownTerm(w, N_T1va), unknownTerm(w, N_T1vb)};
+    const Complex node2 = {unknownTerm(w, N_T2va), unknownTerm(w, N_T2vb)};
+    const Complex node3 = {unknownTerm(w, N_T3va), unknownTerm(w, N_T3vb)};
 
     // Area 3.
-    const Complex l33 = complexPlus(complexPlus(l31, tie13), tie23);
+    const Complex l33 = (l31 + tie13) + tie23;
     store(w, W::L33ia, W::L33ib, l33);
-    const Complex b33 = dropAlong(w[W::T3_Imp_R], w[W::T3_Imp_X], t3, node3);
+    const Complex b33 = common::dropAlong(w[W::T3_Imp_R], w[W::T3_Imp_X], t3, node3);
     store(w, W::B33va, W::B33vb, b33);
     const Complex shunt3 =
-        shuntCurrent(u[U::ShuntOn(3)] * p[P::Shunt3_G], u[U::ShuntOn(3)] * p[P::Shunt3_B], b33);
+        common::shuntCurrent(u[U::ShuntOn(3)] * p[P::Shunt3_G], u[U::ShuntOn(3)] * p[P::Shunt3_B], b33);
     store(w, W::Shunt3ia, W::Shunt3ib, shunt3);
-    const Complex l32 = complexPlus(complexMinus(shunt3, l33), t3);
+    const Complex l32 = (shunt3 - l33) + t3;
     store(w, W::L32ia, W::L32ib, l32);
-    const Complex g3 = complexNegated(complexPlus(l31, l32));
+    const Complex g3 = -(l31 + l32);
     store(w, W::G3ia, W::G3ib, g3);
-    const Complex b32 = dropAlong(p[P::L33_R], p[P::L33_X], l33, b33);
+    const Complex b32 = common::dropAlong(p[P::L33_R], p[P::L33_X], l33, b33);
     store(w, W::B32va, W::B32vb, b32);
-    Complex b31;
-    b31.re = minus(plus(scaled(p[P::L32_R], l32.re), b33.re), scaled(p[P::L32_X], l32.im));
-    b31.im = plus(plus(scaled(p[P::L31_X], l31.re), b32.im), scaled(p[P::L31_R], l31.im));
+    // The generator bus from the shunt bus along L32 (real part) and from the
+    // tie bus along L31 (imaginary part).
+    const Complex b31 = {common::farEndRe(p[P::L32_R], p[P::L32_X], l32, b33),
+                         common::farEndIm(p[P::L31_R], p[P::L31_X], l31, b32)};
     store(w, W::B31va, W::B31vb, b31);
-    const Term g3Qg = minus(times(offset(1.0, b31.re), g3.im), times(b31.im, g3.re));
+    const Term g3Qg = common::reactivePower(b31, g3);
     store(w, W::G3Qg, g3Qg);
     double invVgen2 = 0.0;
     const Term vgen2 = busMagnitude(b31, generatorTexts[1].busMagnitude, &invVgen2);
@@ -507,21 +385,23 @@ void evaluateNetwork(const double* p, const double* u, const double* x, double* 
     store(w, W::Efd2, efd2);
 
     // Area 2.
-    const Complex l23 = complexNegated(complexPlus(complexMinus(tie12, l21), tie23));
+    const Complex l23 = -((tie12 - l21) + tie23);
     store(w, W::L23ia, W::L23ib, l23);
-    const Complex b23 = dropAlong(w[W::T2_Imp_R], w[W::T2_Imp_X], t2, node2);
+    const Complex b23 = common::dropAlong(w[W::T2_Imp_R], w[W::T2_Imp_X], t2, node2);
     store(w, W::B23va, W::B23vb, b23);
     const Complex shunt2 =
-        shuntCurrent(u[U::ShuntOn(2)] * p[P::Shunt2_G], u[U::ShuntOn(2)] * p[P::Shunt2_B], b23);
+        common::shuntCurrent(u[U::ShuntOn(2)] * p[P::Shunt2_G], u[U::ShuntOn(2)] * p[P::Shunt2_B], b23);
     store(w, W::Shunt2ia, W::Shunt2ib, shunt2);
-    const Complex l22 = complexPlus(complexMinus(shunt2, l23), t2);
+    const Complex l22 = (shunt2 - l23) + t2;
     store(w, W::L22ia, W::L22ib, l22);
-    const Complex g2 = complexNegated(complexPlus(l21, l22));
+    const Complex g2 = -(l21 + l22);
     store(w, W::G2ia, W::G2ib, g2);
-    const Complex b22 = dropAlong(p[P::L23_R], p[P::L23_X], l23, b23);
+    const Complex b22 = common::dropAlong(p[P::L23_R], p[P::L23_X], l23, b23);
+    // The generator bus from the tie bus along L21 (real part) and from the
+    // shunt bus along L22 (imaginary part).
     Complex b21;
-    b21.im = plus(plus(scaled(p[P::L22_X], l22.re), b23.im), scaled(p[P::L22_R], l22.im));
-    b21.re = minus(plus(scaled(p[P::L21_R], l21.re), b22.re), scaled(p[P::L21_X], l21.im));
+    b21.im = common::farEndIm(p[P::L22_R], p[P::L22_X], l22, b23);
+    b21.re = common::farEndRe(p[P::L21_R], p[P::L21_X], l21, b22);
     store(w, W::B22va, W::B22vb, b22);
     store(w, W::B21va, W::B21vb, b21);
     double invVgen1 = 0.0;
@@ -530,28 +410,28 @@ void evaluateNetwork(const double* p, const double* u, const double* x, double* 
     const Term efd1 =
         exciterLaw(w[W::up_limit1], p[P::Efmax_1], p[P::GenVref_1], p[P::Efd0_1], vgen1);
     store(w, W::Efd1, efd1);
-    const Term g2Qg = minus(times(offset(1.0, b21.re), g2.im), times(b21.im, g2.re));
+    const Term g2Qg = common::reactivePower(b21, g2);
     store(w, W::G2Qg, g2Qg);
 
     // Area 1.
-    const Complex b13 = dropAlong(w[W::T1_Imp_R], w[W::T1_Imp_X], t1, node1);
+    const Complex b13 = common::dropAlong(w[W::T1_Imp_R], w[W::T1_Imp_X], t1, node1);
     store(w, W::B13va, W::B13vb, b13);
-    const Complex l13 = complexMinus(complexPlus(l11, tie12), tie13);
+    const Complex l13 = (l11 + tie12) - tie13;
     store(w, W::L13ia, W::L13ib, l13);
-    const Complex b12 = dropAlong(p[P::L13_R], p[P::L13_X], l13, b13);
+    const Complex b12 = common::dropAlong(p[P::L13_R], p[P::L13_X], l13, b13);
     store(w, W::B12va, W::B12vb, b12);
     const Complex shunt1 =
-        shuntCurrent(u[U::ShuntOn(1)] * p[P::Shunt1_G], u[U::ShuntOn(1)] * p[P::Shunt1_B], b13);
+        common::shuntCurrent(u[U::ShuntOn(1)] * p[P::Shunt1_G], u[U::ShuntOn(1)] * p[P::Shunt1_B], b13);
     store(w, W::Shunt1ia, W::Shunt1ib, shunt1);
-    const Complex l12 = complexPlus(complexMinus(shunt1, l13), t1);
+    const Complex l12 = (shunt1 - l13) + t1;
     store(w, W::L12ia, W::L12ib, l12);
     // The source bus, set by the parameter section.
     const Complex b11 = {constantTerm(w[W::B11va]), constantTerm(w[W::B11vb])};
 
     // Tie lines: open when exactly 2 - faulted is zero.
-    const double q12 = 2.0 - u[U::faulted(1)];
-    const double q23 = 2.0 - u[U::faulted(2)];
-    const double q13 = 2.0 - u[U::faulted(3)];
+    const double q12 = common::tieDivisor(u[U::faulted(1)]);
+    const double q23 = common::tieDivisor(u[U::faulted(2)]);
+    const double q13 = common::tieDivisor(u[U::faulted(3)]);
     const bool open12 = q12 == 0.0;
     const bool open23 = q23 == 0.0;
     const bool open13 = q13 == 0.0;
@@ -566,45 +446,37 @@ void evaluateNetwork(const double* p, const double* u, const double* x, double* 
 
     // Residuals.
     Term r[networkSize];
-    r[0] = open23 ? tie23.re
+    r[R_Tie23Re] = open23 ? tie23.re
                   : tieResidual(false, tie23Texts, p[P::Tie23_R], p[P::Tie23_X], q23, rq23,
-                                minus(b22.re, b32.re), tie23);
-    r[1] = open13 ? tie13.re
+                                b22.re - b32.re, tie23);
+    r[R_Tie13Re] = open13 ? tie13.re
                   : tieResidual(false, tie13Texts, p[P::Tie13_R], p[P::Tie13_X], q13, rq13,
-                                minus(b12.re, b32.re), tie13);
-    r[2] = open13 ? tie13.im
+                                b12.re - b32.re, tie13);
+    r[R_Tie13Im] = open13 ? tie13.im
                   : tieResidual(true, tie13Texts, p[P::Tie13_R], p[P::Tie13_X], q13, rq13,
-                                minus(b12.im, b32.im), tie13);
-    r[3] = plus(offset(p[P::G3_Pm0], times(offset(1.0, b31.re), g3.re)), times(b31.im, g3.im));
-    r[4] = plus(minus(minus(b31.re, b32.re), scaled(p[P::L31_R], l31.re)),
-                scaled(p[P::L31_X], l31.im));
-    r[5] = minus(efd2,
-                 exciterLaw(w[W::up_limit2], p[P::Efmax_2], p[P::GenVref_2], p[P::Efd0_2], vgen2));
-    r[6] = minus(minus(b31.im, b33.im),
-                 plus(scaled(p[P::L32_X], l32.re), scaled(p[P::L32_R], l32.im)));
-    r[7] = open23 ? tie23.im
+                                b12.im - b32.im, tie13);
+    r[R_PowerG3] = common::powerBalance(p[P::G3_Pm0], b31, g3);
+    r[R_L31Re] = common::lineResidualRe(b31, b32, p[P::L31_R], p[P::L31_X], l31);
+    r[R_FieldG3] =
+        efd2 - exciterLaw(w[W::up_limit2], p[P::Efmax_2], p[P::GenVref_2], p[P::Efd0_2], vgen2);
+    r[R_L32Im] = common::lineResidualIm(b31, b33, p[P::L32_R], p[P::L32_X], l32);
+    r[R_Tie23Im] = open23 ? tie23.im
                   : tieResidual(true, tie23Texts, p[P::Tie23_R], p[P::Tie23_X], q23, rq23,
-                                minus(b22.im, b32.im), tie23);
-    r[8] = open12 ? tie12.im
+                                b22.im - b32.im, tie23);
+    r[R_Tie12Im] = open12 ? tie12.im
                   : tieResidual(true, tie12Texts, p[P::Tie12_R], p[P::Tie12_X], q12, rq12,
-                                minus(b22.im, b12.im), tie12);
-    r[9] = plus(offset(p[P::G2_Pm0], times(offset(1.0, b21.re), g2.re)), times(b21.im, g2.im));
-    r[10] = minus(minus(b21.im, b22.im),
-                  plus(scaled(p[P::L21_X], l21.re), scaled(p[P::L21_R], l21.im)));
-    r[11] = minus(efd1, field2);
-    r[12] = plus(minus(minus(b21.re, b23.re), scaled(p[P::L22_R], l22.re)),
-                 scaled(p[P::L22_X], l22.im));
-    r[13] = open12 ? tie12.re
+                                b22.im - b12.im, tie12);
+    r[R_PowerG2] = common::powerBalance(p[P::G2_Pm0], b21, g2);
+    r[R_L21Im] = common::lineResidualIm(b21, b22, p[P::L21_R], p[P::L21_X], l21);
+    r[R_FieldG2] = efd1 - field2;
+    r[R_L22Re] = common::lineResidualRe(b21, b23, p[P::L22_R], p[P::L22_X], l22);
+    r[R_Tie12Re] = open12 ? tie12.re
                    : tieResidual(false, tie12Texts, p[P::Tie12_R], p[P::Tie12_X], q12, rq12,
-                                 minus(b22.re, b12.re), tie12);
-    r[14] = plus(minus(minus(b11.re, b12.re), scaled(p[P::L11_R], l11.re)),
-                 scaled(p[P::L11_X], l11.im));
-    r[15] = minus(minus(b11.im, b12.im),
-                  plus(scaled(p[P::L11_X], l11.re), scaled(p[P::L11_R], l11.im)));
-    r[16] = minus(minus(b11.im, b13.im),
-                  plus(scaled(p[P::L12_X], l12.re), scaled(p[P::L12_R], l12.im)));
-    r[17] = plus(minus(minus(b11.re, b13.re), scaled(p[P::L12_R], l12.re)),
-                 scaled(p[P::L12_X], l12.im));
+                                 b22.re - b12.re, tie12);
+    r[R_L11Re] = common::lineResidualRe(b11, b12, p[P::L11_R], p[P::L11_X], l11);
+    r[R_L11Im] = common::lineResidualIm(b11, b12, p[P::L11_R], p[P::L11_X], l11);
+    r[R_L12Im] = common::lineResidualIm(b11, b13, p[P::L12_R], p[P::L12_X], l12);
+    r[R_L12Re] = common::lineResidualRe(b11, b13, p[P::L12_R], p[P::L12_X], l12);
     for (int i = 0; i < networkSize; ++i) f[i] = r[i].value;
 
     if (jacobian == nullptr) return;
@@ -616,7 +488,7 @@ void evaluateNetwork(const double* p, const double* u, const double* x, double* 
             if ((rowAreas[i] & (1 << a)) == 0) continue;
             for (int j : areaColumns[a]) jacobian[i + networkSize * j] = r[i].gradient[j];
         }
-    wantGradient = 0;
+    common::termGradients = 0;
 }
 
 void writeNetworkOutputs(const WholeCall& call)
@@ -626,21 +498,19 @@ void writeNetworkOutputs(const WholeCall& call)
     w[W::Vload1] = w[W::Load1_V];
     w[W::Vload2] = w[W::Load2_V];
     w[W::Vload3] = w[W::Load3_V];
-    y[0] = w[W::Vload1];
-    y[1] = w[W::Vload2];
-    y[2] = w[W::Vload3];
-    y[3] = w[W::Vgen1];
-    y[4] = w[W::Vgen2];
+    y[Y::Vload(1)] = w[W::Vload1];
+    y[Y::Vload(2)] = w[W::Vload2];
+    y[Y::Vload(3)] = w[W::Vload3];
+    y[Y::Vgen(1)] = w[W::Vgen1];
+    y[Y::Vgen(2)] = w[W::Vgen2];
     const int highVa[3] = {W::B13va, W::B23va, W::B33va};
     const int high[3] = {W::Vhigh1, W::Vhigh2, W::Vhigh3};
     for (int k = 0; k < 3; ++k) {
-        const double va = w[highVa[k]];
-        const double vb = w[highVa[k] + 1];
-        w[high[k]] = safeSqrt((1.0 + va) * (1.0 + va) + square(vb));
-        y[5 + k] = w[high[k]];
+        w[high[k]] = common::busMagnitude({w[highVa[k]], w[highVa[k] + 1]});
+        y[Y::Vhigh(k + 1)] = w[high[k]];
     }
-    y[8] = w[W::Efd1];
-    y[9] = w[W::Efd2];
+    y[Y::Efd(1)] = w[W::Efd1];
+    y[Y::Efd(2)] = w[W::Efd2];
 }
 
 void evaluateLoadDerivatives(const WholeCall& call)
@@ -649,14 +519,7 @@ void evaluateLoadDerivatives(const WholeCall& call)
     const double* x = call.states;
     const double* w = call.auxiliaries;
     double* dx = call.derivatives;
-    struct DerivativeTexts {
-        const char* v;
-        const char* as;
-        const char* at;
-        const char* xp;
-        const char* tp;
-    };
-    static constexpr DerivativeTexts texts[3] = {
+    static constexpr common::LoadRecoveryTexts texts[3] = {
         {"System.Load1.V", "System.Load1.as", "System.Load1.at", "System.Load1.xp",
          "System.Load1.Tp"},
         {"System.Load2.V", "System.Load2.as", "System.Load2.at", "System.Load2.xp",
@@ -664,20 +527,17 @@ void evaluateLoadDerivatives(const WholeCall& call)
         {"System.Load3.V", "System.Load3.as", "System.Load3.at", "System.Load3.xp",
          "System.Load3.Tp"},
     };
+    // Load 1, load 3, load 2.
     static constexpr int order[3] = {0, 2, 1};
     static constexpr int asSlot[3] = {P::Load1_as, P::Load2_as, P::Load3_as};
     static constexpr int atSlot[3] = {P::Load1_at, P::Load2_at, P::Load3_at};
     static constexpr int p0Slot[3] = {P::Load1_P0, P::Load2_P0, P::Load3_P0};
     static constexpr int tpSlot[3] = {P::Load1_Tp, P::Load2_Tp, P::Load3_Tp};
     static constexpr int vSlot[3] = {W::Load1_V, W::Load2_V, W::Load3_V};
-    for (int k : order) {
-        const DerivativeTexts& t = texts[k];
-        const double v = w[vSlot[k]];
-        dx[k] =
-            (checkedPower(t.v, v, t.as, p[asSlot[k]]) - checkedPower(t.v, v, t.at, p[atSlot[k]])) *
-                p[p0Slot[k]] -
-            checkedDivide(x[k], t.xp, p[tpSlot[k]], t.tp);
-    }
+    for (int k : order)
+        dx[k] = common::loadRecovery(w[vSlot[k]], x[k], p[asSlot[k]], p[atSlot[k]], p[p0Slot[k]],
+                                     p[tpSlot[k]], texts[k])
+                    .derivative;
 }
 
 void evaluateNetworkAuxiliaries(const WholeCall& call)
@@ -686,8 +546,10 @@ void evaluateNetworkAuxiliaries(const WholeCall& call)
     w[W::Srcia] = -(w[W::L11ia] + w[W::L12ia]);
     w[W::Srcib] = -(w[W::L11ib] + w[W::L12ib]);
     w[W::L11ia_copy] = w[W::L11ia];
-    w[W::Psrc] = -((1.0 + w[W::B11va]) * w[W::Srcia] + w[W::B11vb] * w[W::Srcib]);
-    w[W::Qsrc] = (1.0 + w[W::B11va]) * w[W::Srcib] - w[W::B11vb] * w[W::Srcia];
+    const common::Phasor power = common::sourcePower({w[W::B11va], w[W::B11vb]},
+                                                     {w[W::Srcia], w[W::Srcib]});
+    w[W::Psrc] = power.re;
+    w[W::Qsrc] = power.im;
     struct Angle {
         int va;
         int angle;
@@ -697,14 +559,10 @@ void evaluateNetworkAuxiliaries(const WholeCall& call)
         {W::B21va, W::B21_angle}, {W::B22va, W::B22_angle}, {W::B23va, W::B23_angle},
         {W::B24va, W::B24_angle}, {W::B31va, W::B31_angle}, {W::B32va, W::B32_angle},
         {W::B33va, W::B33_angle}, {W::B34va, W::B34_angle}};
-    for (const Angle& a : angles) w[a.angle] = std::atan2(w[a.va + 1], 1.0 + w[a.va]);
+    for (const Angle& a : angles) w[a.angle] = common::busAngle({w[a.va], w[a.va + 1]});
     static constexpr Angle magnitudes[3] = {
         {W::B12va, W::B12_V}, {W::B22va, W::B22_V}, {W::B32va, W::B32_V}};
-    for (const Angle& m : magnitudes) {
-        const double va = w[m.va];
-        const double vb = w[m.va + 1];
-        w[m.angle] = safeSqrt((1.0 + va) * (1.0 + va) + vb * vb);
-    }
+    for (const Angle& m : magnitudes) w[m.angle] = common::busMagnitude({w[m.va], w[m.va + 1]});
     w[W::B21_V] = w[W::Vgen1];
     w[W::B31_V] = w[W::Vgen2];
     w[W::TotalLoadP] = (w[W::Load1Pl] + w[W::Load2Pl]) + w[W::Load3Pl];

@@ -11,9 +11,6 @@ namespace whole {
 inline constexpr int networkSize = NumUnknowns;
 inline constexpr int networkPatternEntries = 180;
 
-// Name of each unknown handed to the solver, in solver order.
-extern const char* const networkUnknownNames[networkSize];
-
 // 1 when entry (row, column) of the Jacobian is structurally non-zero.
 int networkJacobianPattern(int row, int column);
 

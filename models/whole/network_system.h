@@ -3,32 +3,23 @@
 // history and the model's own error handler around each evaluation.
 #pragma once
 
+#include "common/network_solve.h"
 #include "network_equations.h"
-#include "solvers/nonlinear_solver.h"
 #include "whole_call.h"
 
 namespace whole {
 
-// Static storage of the system, one instance per loaded library.
-inline constexpr int networkWorkLength = nlSolverWorkLength(networkSize);
-inline constexpr int networkIntStateLength = 20;
-static_assert(networkWorkLength == 317);
-extern double networkX[networkSize];
-extern double networkF[networkSize];
-extern double networkJacobian[networkSize * networkSize];
-extern int networkRequest;
-extern double networkWork[networkWorkLength];
-extern int networkIntState[networkIntStateLength];
-extern int networkInfo;
-
 // Outcomes of solveNetworkSystem.
 enum : int {
-    NetworkSolved = 0,           // the slots hold the solution
-    NetworkFailed = 1,           // the slots hold the last point; solverFailure is set
-    NetworkCapacityFailure = 2,  // the evaluation ends at once
+    NetworkSolved = common::NetworkSolved,  // the slots hold the solution
+    NetworkFailed = common::NetworkFailed,  // the slots hold the last point; solverFailure is set
+    // The evaluation ends at once. The solve itself cannot return it (the
+    // model carries one system, within the counters' capacity); a network
+    // put in its place (limiterNetworkSolve) may.
+    NetworkCapacityFailure = 2,
 };
 
-// Writes the start values of the unknowns into their slots and networkX.
+// Writes the start values of the unknowns into their slots and network.x.
 void networkStartValues(double* auxiliaries);
 
 // One solve of NetworkSystem on the vectors of the current call.

@@ -7,10 +7,6 @@
 
 namespace whole {
 
-// When-clause i with condition c at its place in the equations; true when the
-// clause fires (its body is to run).
-bool whenClause(int i, bool condition);
-
 // Level 1 of evaluateModel: wait, timer, action, pos and the transformer
 // ratio of tap changer k.
 void tapChanger(const WholeCall& call, int k);

@@ -3,21 +3,11 @@
 // that evaluateEquations calls.
 #pragma once
 
+#include "common/model_call.h"
+
 namespace whole {
 
-struct WholeCall {
-    int* demandLevel;
-    int* levelDone;
-    double* time;
-    double* states;
-    double* inputs;
-    double* parameters;
-    double* derivatives;
-    double* outputs;
-    double* auxiliaries;
-    double* crossings;
-    int* errorCode;
-};
+using WholeCall = common::ModelCall;
 
 // Outcome of the level-1 network part.
 enum : int {

@@ -7,70 +7,63 @@
 
 #include <cmath>
 
+#include "common/binding.h"
+#include "common/level_gate.h"
+#include "common/model_sizes.h"
+#include "common/network_frame.h"
 #include "core/block_state.h"
 #include "modellib/guarded_math.h"
-#include "block/model_binding.h"
-#include "tap_changers.h"
 #include "modellib/temp_pools.h"
+#include "tap_changers.h"
 #include "whole_call.h"
 #include "whole_memory.h"
+#include "whole_relations.h"
 
 namespace whole {
 
 namespace {
 
-// Level gate k: open when the level is demanded and not yet done in this block
-// call, in parameter and event phases, and in every crossing call.
-int levelGate(int k, const int* demandLevel, const int* levelDone)
-{
-    return (*demandLevel >= k && *levelDone < k) || parameterPhase || eventPhase ||
-           *demandLevel == DemandCrossings;
-}
+using common::levelGate;
+
+constexpr common::ModelSizeSet sizes = {NumStates,      NumUnknowns,   NumInputs,   NumOutputs,
+                                        NumAuxiliaries, NumParameters, NumRelations};
+
+constexpr common::NetworkFrameSlots networkFrame = {
+    {W::T1_one, W::T2_one, W::T3_one},
+    {W::two0, W::two1, W::two2},
+    W::BusRecordZeros,
+    24,
+    {P::T1_Imp_R, P::T1_Imp_X, P::T2_Imp_R, P::T2_Imp_X, P::T3_Imp_R, P::T3_Imp_X},
+    {W::T1_Imp_R, W::T1_Imp_X, W::T2_Imp_R, W::T2_Imp_X, W::T3_Imp_R, W::T3_Imp_X},
+    P::Vsrc,
+    P::Asrc,
+    P::G2_Pm0,
+    P::G3_Pm0,
+    {false, W::B11va},
+    {false, W::B11vb},
+    {false, W::B11va_copy},
+    {false, W::B11vb_copy},
+    {false, W::G2Pg},
+    {false, W::G3Pg},
+    {false, W::B11_V},
+    {false, W::B11_angle},
+    {W::T1_Tr_n, W::T2_Tr_n, W::T3_Tr_n},
+    {X::Load1_xp, X::Load2_xp, X::Load3_xp},
+    {P::Load1_xp0, P::Load2_xp0, P::Load3_xp0}};
 
 void constantsSection(double* w)
 {
-    w[W::T1_one] = 1.0;
-    w[W::T2_one] = 1.0;
-    w[W::T3_one] = 1.0;
-    w[W::two0] = 2.0;
-    w[W::two1] = 2.0;
-    w[W::two2] = 2.0;
+    common::networkConstants(networkFrame, w);
     w[W::ControllerZero] = 0.0;
-    for (int k = 1; k <= 3; ++k) w[W::tenBase + k] = 10.0;
-    for (int k = 1; k <= 3; ++k) w[W::minusTenBase + k] = -10.0;
-    for (int slot : W::BusRecordZeros) w[slot] = 0.0;
+    for (int k = 1; k <= 3; ++k) w[W::tenBase + k] = common::TapPositionLimit;
+    for (int k = 1; k <= 3; ++k) w[W::minusTenBase + k] = -common::TapPositionLimit;
 }
 
-void parameterSection(double* w, const double* p)
-{
-    w[W::T1_Imp_R] = p[P::T1_Imp_R];
-    w[W::T1_Imp_X] = p[P::T1_Imp_X];
-    w[W::T2_Imp_R] = p[P::T2_Imp_R];
-    w[W::T2_Imp_X] = p[P::T2_Imp_X];
-    w[W::T3_Imp_R] = p[P::T3_Imp_R];
-    w[W::T3_Imp_X] = p[P::T3_Imp_X];
-    w[W::B11va] = std::cos(p[P::Asrc]) * p[P::Vsrc] - 1;
-    w[W::B11vb] = std::sin(p[P::Asrc]) * p[P::Vsrc];
-    w[W::B11va_copy] = w[W::B11va];
-    w[W::B11vb_copy] = w[W::B11vb];
-    w[W::G2Pg] = p[P::G2_Pm0];
-    w[W::G3Pg] = p[P::G3_Pm0];
-    w[W::B11_V] = safeSqrt((1 + w[W::B11va]) * (1 + w[W::B11va]) + w[W::B11vb] * w[W::B11vb]);
-    w[W::B11_angle] = std::atan2(w[W::B11vb], 1 + w[W::B11va]);
-}
-
-void setStates(double* x, const double* p)
-{
-    x[X::Load1_xp] = p[P::Load1_xp0];
-    x[X::Load2_xp] = p[P::Load2_xp0];
-    x[X::Load3_xp] = p[P::Load3_xp0];
-}
+void setStates(double* x, const double* p) { common::networkLoadStates(networkFrame, x, p); }
 
 void startValueSection(double* w, double* x, const double* p)
 {
-    w[W::T1_Tr_n] = 1.0;
-    w[W::T2_Tr_n] = 1.0;
-    w[W::T3_Tr_n] = 1.0;
+    common::networkRatiosAtOne(networkFrame, w);
     w[W::Efd1] = p[P::Efd0_1];
     w[W::Efd2] = p[P::Efd0_2];
     w[W::up_limit1] = p[P::up_limit0_1];
@@ -82,14 +75,11 @@ void startValueSection(double* w, double* x, const double* p)
 
 // Copies every discrete variable into the store, replaces those with a start
 // parameter by it, and copies the store back.
-void initialDiscreteSection(double* w, double* x, const double* p)
+void initialDiscreteSection(double* y, double* w, double* x, const double* p)
 {
-    for (int i = 0; i < NumDiscrete; ++i) initialDiscreteStore[i] = w[discreteVariables[i].slot];
-    for (int i = 0; i < NumDiscrete; ++i)
-        if (discreteVariables[i].startParameter >= 0)
-            initialDiscreteStore[i] = p[discreteVariables[i].startParameter];
+    common::loadInitialStore(discreteSet(), p, y, w);
     setStates(x, p);
-    for (int i = 0; i < NumDiscrete; ++i) w[discreteVariables[i].slot] = initialDiscreteStore[i];
+    common::restoreInitialStore(discreteSet(), y, w);
 }
 
 }  // namespace
@@ -111,7 +101,7 @@ int evaluateModel(int* demandLevel, int* levelDone, double* time, double* states
         constantsSection(w);
     }
     sectionGate = parameterPhase != 0;
-    if (sectionGate) parameterSection(w, parameters);
+    if (sectionGate) common::networkParameterSection(networkFrame, call);
     sectionGate = initialCall != 0;
     if (sectionGate) {
         *levelDone = 0;
@@ -126,7 +116,7 @@ int evaluateModel(int* demandLevel, int* levelDone, double* time, double* states
     sectionGate = initialCall != 0;
     if (sectionGate) {
         *levelDone = 0;
-        initialDiscreteSection(w, states, parameters);
+        initialDiscreteSection(outputs, w, states, parameters);
         initialCall = 0;
         updateModelMemory(time, states, spare5, inputs, parameters, spare8, spare9, derivatives,
                           outputs, auxiliaries, crossings, userArea, spare15, spare16, 1, 0,
@@ -206,22 +196,11 @@ void getModelSizes(int* numStates, int* numUnknowns, int* numInputs, int* numOut
                    int* numAuxiliaries, int* numParameters, int* numRelations, int* reserved1,
                    int* reserved2)
 {
-    *numStates = NumStates;
-    *numUnknowns = NumUnknowns;
-    *numInputs = NumInputs;
-    *numOutputs = NumOutputs;
-    *numAuxiliaries = NumAuxiliaries;
-    *numParameters = NumParameters;
-    *numRelations = NumRelations;
-    *reserved1 = 0;
-    *reserved2 = 0;
+    common::writeModelSizes(sizes, numStates, numUnknowns, numInputs, numOutputs, numAuxiliaries,
+                            numParameters, numRelations, reserved1, reserved2);
 }
 
-void getModelSizesForDriver(DriverSizes* sizes)
-{
-    *sizes = DriverSizes{NumStates,     NumUnknowns,  NumInputs,    NumOutputs, NumAuxiliaries,
-                         NumParameters, NumRelations, NumRelations, 0,          0};
-}
+void getModelSizesForDriver(DriverSizes* driver) { *driver = common::sizesForDriver(sizes); }
 
 }  // namespace whole
 
@@ -230,29 +209,8 @@ PLOVIX_EXPORT void getModelDefaults(double* states, double* parameters, void* un
     whole::fillModelDefaults(states, parameters, unused);
 }
 
-constinit const ModelBinding kxModelBinding = {
-    .getModelSizes = whole::getModelSizes,
-    .getModelSizesForDriver = whole::getModelSizesForDriver,
-    .evaluateModel = whole::evaluateModel,
-    .resetModelMemory = whole::resetModelMemory,
-    .getModelDefaults = getModelDefaults,
-    .relationCapacity = whole::NumRelations,
-    .relationResult = whole::relationResult,
-    .relationMark = whole::relationMark,
-    .relationOffset = whole::relationOffset,
-    .relationEpsilon = whole::relationEpsilon,
-    .relationCrossing = whole::relationCrossing,
-    .currentCrossings = whole::crossingHistory[0],
-    .previousCrossings = whole::crossingHistory[1],
-    .secondPreviousCrossings = whole::crossingHistory[2],
-    .thirdPreviousCrossings = whole::crossingHistory[3],
-    .numDiscrete = whole::NumDiscrete,
-    .preValues = whole::preValues,
-    .historyTime0 = &whole::startValueHistory.histT0,
-    .historyTime1 = &whole::startValueHistory.histT1,
-    .systemCapacity = whole::QNLmax,
-    .nlResidualCounts = whole::nlResidualCounts,
-    .nlJacobianCounts = whole::nlJacobianCounts,
-    .sampleCapacity = 0,
-    .sampleCounts = nullptr,
-};
+constinit const ModelBinding kxModelBinding = common::bindModel(
+    {whole::getModelSizes, whole::getModelSizesForDriver, whole::evaluateModel,
+     whole::resetModelMemory, getModelDefaults},
+    whole::relations, whole::NumDiscrete, whole::preValues, &whole::startValueHistory.histT0,
+    &whole::startValueHistory.histT1, whole::network);

@@ -1,6 +1,7 @@
 // Entries of the whole power-system model and the routines of its frame.
 #pragma once
 
+#include "common/discrete_store.h"
 #include "core/block_types.h"
 #include "whole_slots.h"
 
@@ -38,11 +39,7 @@ void updateModelMemory(double* time, double* states, double* spare5, double* inp
                        int initial, int event);
 
 // The discrete variables in commit order.
-struct DiscreteVariable {
-    const char* loggedName;
-    int slot;            // auxiliary that holds the value
-    int startParameter;  // parameter that gives the start value; -1: none (0.0)
-};
+using common::DiscreteVariable;
 extern const DiscreteVariable discreteVariables[NumDiscrete];
 
 }  // namespace whole

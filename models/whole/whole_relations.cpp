@@ -1,8 +1,6 @@
 // Relation sites of the whole model.
 #include "whole_relations.h"
 
-#include "core/block_state.h"
-#include "block/relations.h"
 #include "whole_memory.h"
 
 namespace whole {
@@ -56,21 +54,5 @@ constinit const RelationText relationTexts[NumRelations + 1] = {
     {"System.Vload[1]-TapVref[1] < (-0.5)*Controller.TapCon.DB[1]",
      "(System.Vload[1]-TapVref[1])-((-0.5)*Controller.TapCon.DB[1])", 1},
 };
-
-bool relationSite(double* crossings, int i, double value)
-{
-    relationCrossing[i] = value;
-    if (eventPhase)
-        evaluateRelation(relationTexts[i].expression, relationTexts[i].crossing,
-                         &relationResult[i], &relationOffset[i], &relationEpsilon[i],
-                         eventEpsilon, value, initialCall, logFlags, &discreteChanged,
-                         relationTexts[i].lessThan, 0, relationMark[i], 1e-4,
-                         eventPassCounter > 5 ? 1 : 0);
-    const double crossing = value - relationOffset[i];
-    crossings[Z::first(i)] = crossing;
-    crossings[Z::second(i)] = crossing;
-    relationMark[i] = 1;
-    return relationResult[i] != 0;
-}
 
 }  // namespace whole

@@ -2,23 +2,27 @@
 // equations evaluate them.
 #pragma once
 
+#include "common/relation_site.h"
+#include "whole_memory.h"
 #include "whole_slots.h"
 
 namespace whole {
 
-struct RelationText {
-    const char* expression;  // the relation's source text
-    const char* crossing;    // the text of its crossing value
-    int lessThan;            // 1 for "<", 0 for ">"
-};
+using common::RelationText;
 
 // Entry i (1..NumRelations); entry 0 is empty.
 extern const RelationText relationTexts[NumRelations + 1];
 
-// Relation site: `value` is the crossing value (left side minus right side).
-// Stores it, re-decides the relation in an event phase, writes both crossings
-// of relation i as value minus offset, sets its evaluated mark, and returns
-// its truth value. Outside an event phase the stored result is returned.
-bool relationSite(double* crossings, int i, double value);
+// The model's relations: texts and state.
+inline constexpr common::RelationStore relations = {
+    relationTexts,    relationResult, relationMark,          relationOffset, relationEpsilon,
+    relationCrossing, NumRelations,
+    {crossingHistory[0], crossingHistory[1], crossingHistory[2], crossingHistory[3]}};
+
+// Relation site of relation i (see common::relationSite).
+inline bool relationSite(double* crossings, int i, double value)
+{
+    return common::relationSite(relations, crossings, i, value);
+}
 
 }  // namespace whole

@@ -7,6 +7,9 @@
 // a helper: slot = base + k.
 #pragma once
 
+#include "common/relation_site.h"
+#include "common/start_values.h"
+
 namespace whole {
 
 // ---------------------------------------------------------------------------
@@ -426,11 +429,83 @@ constexpr int posCopy2(int k) { return posCopy2Base + k; }
 }  // namespace W
 
 // ---------------------------------------------------------------------------
-// Unknowns of NetworkSystem in solver order: the slot that holds each.
-inline constexpr int NetworkUnknownSlots[NumUnknowns] = {
-    W::T1_Tr_T1_vb, W::T2_Tr_T1_vb, W::T2_Tr_T1_va, W::Tie23ia, W::T3_Tr_T1_vb, W::T3_Tr_T1_va,
-    W::Tie13ia,     W::Tie13ib,     W::L31ib,       W::L31ia,   W::Tie23ib,     W::Tie12ib,
-    W::L21ib,       W::L21_T1_ia,   W::Tie12ia,     W::L11ia,   W::L11ib,       W::T1_Tr_T1_va};
+// Unknowns of NetworkSystem in solver order.
+enum : int {
+    N_T1vb = 0,     // System.T1.Tr.T1.vb: internal node of T1
+    N_T2vb = 1,     // System.T2.Tr.T1.vb
+    N_T2va = 2,     // System.T2.Tr.T1.va
+    N_Tie23ia = 3,  // System.Tie23ia
+    N_T3vb = 4,     // System.T3.Tr.T1.vb
+    N_T3va = 5,     // System.T3.Tr.T1.va
+    N_Tie13ia = 6,  // System.Tie13ia
+    N_Tie13ib = 7,  // System.Tie13ib
+    N_L31ib = 8,    // System.L31ib
+    N_L31ia = 9,    // System.L31ia
+    N_Tie23ib = 10, // System.Tie23ib
+    N_Tie12ib = 11, // System.Tie12ib
+    N_L21ib = 12,   // System.L21ib
+    N_L21ia = 13,   // System.L21.T1.ia
+    N_Tie12ia = 14, // System.Tie12ia
+    N_L11ia = 15,   // System.L11ia
+    N_L11ib = 16,   // System.L11ib
+    N_T1va = 17,    // System.T1.Tr.T1.va
+};
+
+// Each unknown's name for the solver and its auxiliary slot, in solver order.
+inline constexpr common::NetworkUnknown NetworkUnknowns[NumUnknowns] = {
+    {"System.T1.Tr.T1.vb", {false, W::T1_Tr_T1_vb}},
+    {"System.T2.Tr.T1.vb", {false, W::T2_Tr_T1_vb}},
+    {"System.T2.Tr.T1.va", {false, W::T2_Tr_T1_va}},
+    {"System.Tie23ia", {false, W::Tie23ia}},
+    {"System.T3.Tr.T1.vb", {false, W::T3_Tr_T1_vb}},
+    {"System.T3.Tr.T1.va", {false, W::T3_Tr_T1_va}},
+    {"System.Tie13ia", {false, W::Tie13ia}},
+    {"System.Tie13ib", {false, W::Tie13ib}},
+    {"System.L31ib", {false, W::L31ib}},
+    {"System.L31ia", {false, W::L31ia}},
+    {"System.Tie23ib", {false, W::Tie23ib}},
+    {"System.Tie12ib", {false, W::Tie12ib}},
+    {"System.L21ib", {false, W::L21ib}},
+    {"System.L21.T1.ia", {false, W::L21_T1_ia}},
+    {"System.Tie12ia", {false, W::Tie12ia}},
+    {"System.L11ia", {false, W::L11ia}},
+    {"System.L11ib", {false, W::L11ib}},
+    {"System.T1.Tr.T1.va", {false, W::T1_Tr_T1_va}}};
+
+// The auxiliary slot of each unknown, in solver order.
+struct UnknownSlotList {
+    int slot[NumUnknowns];
+    constexpr int operator[](int i) const { return slot[i]; }
+};
+constexpr UnknownSlotList unknownSlotList()
+{
+    UnknownSlotList list{};
+    for (int i = 0; i < NumUnknowns; ++i) list.slot[i] = NetworkUnknowns[i].place.slot;
+    return list;
+}
+inline constexpr UnknownSlotList NetworkUnknownSlots = unknownSlotList();
+
+// Residual positions of NetworkSystem.
+enum : int {
+    R_Tie23Re = 0,
+    R_Tie13Re = 1,
+    R_Tie13Im = 2,
+    R_PowerG3 = 3,   // active power of G3
+    R_L31Re = 4,
+    R_FieldG3 = 5,   // field relation of G3 against the exciter
+    R_L32Im = 6,
+    R_Tie23Im = 7,
+    R_Tie12Im = 8,
+    R_PowerG2 = 9,
+    R_L21Im = 10,
+    R_FieldG2 = 11,  // the exciter of G2 against its field relation
+    R_L22Re = 12,
+    R_Tie12Re = 13,
+    R_L11Re = 14,
+    R_L11Im = 15,
+    R_L12Im = 16,
+    R_L12Re = 17,
+};
 
 // ---------------------------------------------------------------------------
 // Relations, numbered from 1 in the order of their sites, and their crossing
@@ -455,8 +530,8 @@ constexpr int toolow(int k) { return 18 + 2 * (3 - k); }   // 18, 20, 22
 
 namespace Z {
 // Relation i owns the crossing pair Z[2i-2], Z[2i-1].
-constexpr int first(int relation) { return 2 * relation - 2; }
-constexpr int second(int relation) { return 2 * relation - 1; }
+constexpr int first(int relation) { return common::firstCrossing(relation); }
+constexpr int second(int relation) { return common::secondCrossing(relation); }
 }  // namespace Z
 
 // ---------------------------------------------------------------------------

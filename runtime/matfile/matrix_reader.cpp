@@ -113,8 +113,7 @@ int checkRoom(const AmatInput* in, const AmatMatrix& h, int32_t typeOnFile, int 
             return reportStorage(in, h, rows);
         return 0;
     }
-    // elements <= INT32_MAX here, so the product cannot overflow.
-    if (elements * bytesPerElement(in, typeOnFile, precision) > remaining)
+    if (elements > remaining / bytesPerElement(in, typeOnFile, precision))
         return reportBeyondFile(in, h, charData);
     return 0;
 }
@@ -240,6 +239,9 @@ int growRows(const AmatInput* in, AmatMatrix& h, AmatMatrix* m, int32_t typeOnFi
     h.capacity = m->capacity;
     h.rowsRead = m->rowsRead;
     h.data = m->data;
+    // The grown matrix is held to what a fresh read of it could take.
+    if (elementCount(h) > INT32_MAX)
+        return reportStorage(in, h, elementCount(h));
     if (int status = checkRoom(in, h, typeOnFile, precision, static_cast<int64_t>(h.nrow) - m->rowsRead, remaining))
         return status;
     if (h.nrow > m->capacity) {

@@ -166,7 +166,7 @@ TEST_F(Mat4Reader, NameLengthsBeyondTheFileAreRefusedWithoutAllocating)
                                  "\",\nbecause it is not possible to allocate storage for\nthe matrix name (length = "
                                  "4294967295)\n:Cannot allocate memory\n");
     }
-    openBytes(mat4Record(0, 1, 2, "", "", std::numeric_limits<int32_t>::max()).substr(0, 20) + "abc");
+    openBytes(mat4Header(0, 1, 2, std::numeric_limits<int32_t>::max()) + "abc");
     {
         ReadMatrix r;
 #ifdef PLOVIX_ALLOCATION_PROBE
@@ -181,7 +181,7 @@ TEST_F(Mat4Reader, NameLengthsBeyondTheFileAreRefusedWithoutAllocating)
         EXPECT_EQ(message(), "Error reading matrix header from file \"" + fileName() + "\":\nEnd-Of-File reached.\n");
     }
     // A required name that the file cuts short.
-    openBytes(mat4Record(0, 1, 2, "", "", 150).substr(0, 20) + std::string(120, 'n'));
+    openBytes(mat4Header(0, 1, 2, 150) + std::string(120, 'n'));
     ReadMatrix r;
     char name[] = "n";
     r.m.name = name;

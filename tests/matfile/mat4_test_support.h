@@ -26,6 +26,12 @@ inline std::string int32Bytes(int32_t v)
     return s;
 }
 
+// The 20 header bytes alone.
+inline std::string mat4Header(int32_t type, int32_t mrows, int32_t ncols, int32_t namlen)
+{
+    return int32Bytes(type) + int32Bytes(mrows) + int32Bytes(ncols) + int32Bytes(0) + int32Bytes(namlen);
+}
+
 // A record: header, namlen bytes of name (the text and its NUL unless
 // namlen says otherwise), then the payload.
 inline std::string mat4Record(int32_t type, int32_t mrows, int32_t ncols, const std::string& name,

@@ -339,3 +339,38 @@ TEST_F(Mat4RowWise, RowsOfTheOtherTypeOrWithoutInitAreRefused)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Mat4RowWise, TextRowWiseMatrixThroughTheEntryPoints)
+{
+    const std::string file = path("rows.txt");
+    AmatOutput out{};
+    ASSERT_EQ(amatPutOpen(file.c_str(), textFormat, binTrans, "K", "1", "d", &out), 0);
+    ASSERT_EQ(amatPutRinit(&out, "T", 2, doubleMatrix), 0) << message();
+    const std::string head = "#1\nchar Aclass(3,1)\nK\n1\nd\n\n";
+    // Until the first row its declaration has a blank before "(".
+    EXPECT_EQ(readFile(file), head + "double T (0,2)" + std::string(29, ' ') + "\n");
+    const double row0[] = {1.0, -2.5};
+    const double row1[] = {0.125, 3.0};
+    ASSERT_EQ(amatPutRdouble(&out, row0), 0);
+    ASSERT_EQ(amatPutRdouble(&out, row1), 0);
+    char rows[256];
+    std::snprintf(rows, sizeof rows, " %22.15E %22.15E\n %22.15E %22.15E\n", 1.0, -2.5, 0.125, 3.0);
+    EXPECT_EQ(readFile(file), head + "double T(2,2) " + std::string(29, ' ') + "\n" + rows);
+    ASSERT_EQ(amatPutRclose(&out), 0);
+    amatPutClose(&out);
+    EXPECT_EQ(readFile(file), head + "double T(2,2) " + std::string(29, ' ') + "\n" + rows + "\n");
+
+    AmatInput in{};
+    ASSERT_EQ(amatOpen(file.c_str(), "K", "1", &in), 0) << message();
+    AmatMatrix m{};
+    ASSERT_EQ(amatGetMatrix(&in, &m), 0) << message();
+    EXPECT_EQ(m.nrow, 2);
+    EXPECT_EQ(m.ncol, 2);
+    EXPECT_EQ(static_cast<double*>(m.data)[2], -2.5);
+    amatMatrixFree(&m);
+    amatClose(&in);
+}
+
+}  // namespace

@@ -253,6 +253,41 @@ TEST_F(RowWise, APositionWithAnotherRecordIsAnOrdinaryRead)
 }
 
 #if defined(PLOVIX_ALLOCATION_PROBE)
+// A resumed read of a matrix grown past what int32 counts of elements is
+// refused before anything is allocated for it, as a fresh read of it would
+// be. The file is sparse: it has room for the rows its header declares,
+// though none of them is there.
+TEST_F(RowWise, AResumedReadOfMoreElementsThanInt32CountsTakesNoStorage)
+{
+    begin(2);
+    append();
+    AmatInput in = openText(file);
+    std::fpos_t header;
+    ASSERT_EQ(std::fgetpos(in.fp, &header), 0);
+    ReadMatrix r;
+    r.m.type = doubleRowMatrix;
+    ASSERT_EQ(amatGetMatrixReal(&in, &r.m, 0), 0) << message();
+    std::fpos_t after;
+    ASSERT_EQ(std::fgetpos(in.fp, &after), 0);
+    out.rowsWritten = 1100000000;
+    ASSERT_EQ(amatTextPutRdims(&out), 0) << message();
+    std::fflush(out.fp);
+    ASSERT_EQ(ftruncate(fileno(out.fp), 3000000000LL), 0);
+
+    ASSERT_EQ(std::fsetpos(in.fp, &header), 0);
+    probeStart(1);
+    int status = amatGetMatrixResume(&in, &r.m, 0, &after);
+    const long allocations = probeAllocations();
+    probeStop();
+    EXPECT_EQ(status, AmatReadError);
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(message(), "Error when reading numeric matrix \"T(1100000000,2)\" from file\n\"" + std::string(in.fileName) +
+                             "\", since it is not possible to allocate storage for\n2200000000 numeric elements.\n");
+    EXPECT_EQ(r.m.nrow, 1);
+    EXPECT_EQ(r.m.capacity, 10);
+    expectRows(r, 1);
+}
+
 // Each allocation of a resumed read that grows the row array, made to fail
 // in turn: status 4, the record keeps its rows and the grown array, and
 // nothing the read allocated stays alive.

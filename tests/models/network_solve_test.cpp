@@ -115,15 +115,15 @@ TEST(NetworkSolve, BaseCaseOperatingPoint)
         EXPECT_NEAR(run.y[Y::Efd(m)], 50 * (1.03 - run.y[Y::Vgen(m)]) + 1.55, 1e-7);
     }
     // The final evaluation is at the returned point: its residuals are in
-    // networkF and are those of the unknowns in the slots.
+    // network.f and are those of the unknowns in the slots.
     double f[networkSize];
     evaluateNetwork(run.p.data(), run.u.data(), run.x.data(), run.w.data(), f, nullptr);
     for (int i = 0; i < networkSize; ++i) {
-        EXPECT_EQ(f[i], networkF[i]) << i;
+        EXPECT_EQ(f[i], network.f[i]) << i;
         EXPECT_LT(std::fabs(f[i]), 1e-9) << i;
-        EXPECT_EQ(networkX[i], run.w[NetworkUnknownSlots[i]]) << i;
+        EXPECT_EQ(network.x[i], run.w[NetworkUnknownSlots[i]]) << i;
     }
-    EXPECT_EQ(networkRequest, 0);
+    EXPECT_EQ(network.request, 0);
     // Level 3: the source delivers what the loads take (no losses).
     EXPECT_NEAR(run.w[W::Psrc] + 1.0, run.w[W::TotalLoadP], 1e-8);
     EXPECT_NEAR(run.w[W::TotalLoadP], run.w[W::Load1Pl] + run.w[W::Load2Pl] + run.w[W::Load3Pl],
@@ -262,7 +262,7 @@ TEST(NetworkSolve, StartValuesFromTheHistory)
             const double expected =
                 std::isnan(c.expectedFactor) ? x1 : x0 + (x1 - x0) * c.expectedFactor;
             EXPECT_DOUBLE_EQ(w[NetworkUnknownSlots[i]], expected) << i;
-            EXPECT_EQ(networkX[i], w[NetworkUnknownSlots[i]]) << i;
+            EXPECT_EQ(network.x[i], w[NetworkUnknownSlots[i]]) << i;
         }
     }
     extrapolateStartValues = 1;
@@ -323,7 +323,7 @@ TEST(NetworkSolve, EvaluationsThatAlwaysFailEndTheCall)
         EXPECT_EQ(count(text, "First evaluation failed for non-linear solver.\n"), solves) << text;
         EXPECT_EQ(count(text, "Non-linear solver will attempt to handle this problem.\n"), solves)
             << text;
-        EXPECT_EQ(networkRequest, 0);
+        EXPECT_EQ(network.request, 0);
         EXPECT_EQ(solverFailure, 1);
         // The history stops extrapolating until two new solutions are stored.
         EXPECT_EQ(startValueHistory.histT1, -1e40);
@@ -349,7 +349,7 @@ TEST(NetworkSolve, NonFiniteInputsEndInAReportedFailure)
         const std::string text = console.take();
         EXPECT_NE(text.find("SOLUTION TO SYSTEMS OF EQUATIONS NOT FOUND"), std::string::npos)
             << text;
-        EXPECT_EQ(networkRequest, 0);
+        EXPECT_EQ(network.request, 0);
     }
 }
 

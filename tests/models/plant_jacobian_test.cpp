@@ -39,11 +39,15 @@ std::vector<std::vector<bool>> expectedPattern()
 // (so the parameter section and the ratios are in place).
 struct Point {
     std::vector<double> states, inputs, parameters, outputs, auxiliaries;
-    PlantCall call() { return {states.data(), inputs.data(), parameters.data(), outputs.data(), auxiliaries.data()}; }
+    PlantCall call()
+    {
+        return {.states = states.data(), .inputs = inputs.data(), .parameters = parameters.data(),
+                .outputs = outputs.data(), .auxiliaries = auxiliaries.data()};
+    }
     double& unknown(int k)
     {
-        const UnknownSlot& u = kUnknownSlots[k];
-        return u.inOutputs ? outputs[u.slot] : auxiliaries[u.slot];
+        const UnknownSlot& u = NetworkUnknowns[k];
+        return u.place.inOutputs ? outputs[u.place.slot] : auxiliaries[u.place.slot];
     }
 };
 
@@ -110,18 +114,18 @@ std::vector<double> withResistances()
 {
     std::vector<double> p = plantDefaults();
     const double r[] = {0.01, 0.02, 0.015, 0.01, 0.012, 0.02, 0.011, 0.013, 0.017};
-    for (int k = 0; k < 9; ++k) p[P_L11_R + 2 * k] = r[k];
-    p[P_T1_Imp_R] = 0.005;
-    p[P_T2_Imp_R] = 0.006;
-    p[P_T3_Imp_R] = 0.007;
-    p[P_Tie12_R] = 0.05;
-    p[P_Tie13_R] = 0.08;
-    p[P_Tie23_R] = 0.04;
-    p[P_Shunt1_G] = 0.01;
-    p[P_Shunt2_G] = 0.02;
-    p[P_Shunt3_G] = 0.015;
-    p[P_Load1_xp0] = 0.02;
-    p[P_Load3_xp0] = -0.03;
+    for (int k = 0; k < 9; ++k) p[P::L11_R + 2 * k] = r[k];
+    p[P::T1_Imp_R] = 0.005;
+    p[P::T2_Imp_R] = 0.006;
+    p[P::T3_Imp_R] = 0.007;
+    p[P::Tie12_R] = 0.05;
+    p[P::Tie13_R] = 0.08;
+    p[P::Tie23_R] = 0.04;
+    p[P::Shunt1_G] = 0.01;
+    p[P::Shunt2_G] = 0.02;
+    p[P::Shunt3_G] = 0.015;
+    p[P::Load1_xp0] = 0.02;
+    p[P::Load3_xp0] = -0.03;
     return p;
 }
 
@@ -148,11 +152,11 @@ TEST(PlantJacobian, MatchesCentralDifferencesOnItsPattern)
             std::vector<double> u(NumInputs);
             plainInputs(u.data());
             for (int k = 0; k < 3; ++k) {
-                u[U_faulted1 + k] = jc.faulted[k];
-                u[U_TapPos1 + k] = jc.tap[k];
+                u[U::faulted1 + k] = jc.faulted[k];
+                u[U::TapPos1 + k] = jc.tap[k];
             }
-            u[U_LoadStep3] = jc.loadStep3;
-            u[U_ShuntOn2] = 0.5;
+            u[U::LoadStep3] = jc.loadStep3;
+            u[U::ShuntOn2] = 0.5;
             Point p = solvedPoint(resistive ? withResistances() : plantDefaults(), u.data());
             expectJacobianMatchesDifferences(p);  // at the solution
             // and away from it
@@ -169,9 +173,9 @@ TEST(PlantJacobian, OpenTieRowsAreRowsOfTheIdentity)
         int rows[2];
         int columns[2];
     };
-    const Open cases[] = {{U_faulted1, {0, 13}, {1, 14}},
-                          {U_faulted2, {2, 9}, {5, 12}},
-                          {U_faulted3, {4, 5}, {9, 10}}};
+    const Open cases[] = {{U::faulted1, {0, 13}, {1, 14}},
+                          {U::faulted2, {2, 9}, {5, 12}},
+                          {U::faulted3, {4, 5}, {9, 10}}};
     for (const Open& o : cases) {
         SCOPED_TRACE(o.input);
         std::vector<double> u(NumInputs);
@@ -198,8 +202,8 @@ TEST(PlantJacobian, EntriesOffThePatternStayZeroWhateverTheInputs)
     std::vector<double> u(NumInputs);
     plainInputs(u.data());
     Point p = solvedPoint(plantDefaults(), u.data());
-    p.inputs[U_ShuntOn1] = std::numeric_limits<double>::infinity();
-    p.inputs[U_Efd2] = std::numeric_limits<double>::quiet_NaN();
+    p.inputs[U::ShuntOn1] = std::numeric_limits<double>::infinity();
+    p.inputs[U::Efd2] = std::numeric_limits<double>::quiet_NaN();
     std::vector<double> f(NumUnknowns), jac(NumUnknowns * NumUnknowns, 5.0);
     ASSERT_TRUE(evaluate(p.call(), f.data(), jac.data()));
     const auto pattern = expectedPattern();
@@ -254,17 +258,17 @@ TEST(PlantResiduals, VanishAtTheSolutionAndFollowTheFaultedDivisor)
 {
     std::vector<double> u(NumInputs);
     plainInputs(u.data());
-    u[U_faulted1] = 1.0;
+    u[U::faulted1] = 1.0;
     Point p = solvedPoint(withResistances(), u.data());
     std::vector<double> f(NumUnknowns);
     ASSERT_TRUE(evaluate(p.call(), f.data(), nullptr));
     for (int i = 0; i < NumUnknowns; ++i) EXPECT_LT(std::fabs(f[i]), 1e-9) << i;
     // One circuit of Tie12 out: the full impedance R + j X carries the current.
     const double* Y = p.outputs.data();
-    const double dva = Y[Y_B22va] - Y[Y_B12va];
-    const double dvb = Y[Y_B22vb] - Y[Y_B12vb];
-    EXPECT_NEAR(dva, 0.05 * Y[Y_Tie12ia] - 0.8 * Y[Y_Tie12ib], 1e-9);
-    EXPECT_NEAR(dvb, 0.8 * Y[Y_Tie12ia] + 0.05 * Y[Y_Tie12ib], 1e-9);
+    const double dva = Y[Y::B22va] - Y[Y::B12va];
+    const double dvb = Y[Y::B22vb] - Y[Y::B12vb];
+    EXPECT_NEAR(dva, 0.05 * Y[Y::Tie12ia] - 0.8 * Y[Y::Tie12ib], 1e-9);
+    EXPECT_NEAR(dvb, 0.8 * Y[Y::Tie12ia] + 0.05 * Y[Y::Tie12ib], 1e-9);
 }
 
 }  // namespace

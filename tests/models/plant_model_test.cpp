@@ -107,54 +107,54 @@ TEST(PlantInitialCall, StatesConstantsParameterSectionAndRatios)
     ConsoleCapture console;
     PlantHost b;
     std::vector<double> p = plantDefaults();
-    p[P_Load1_xp0] = 0.01;
-    p[P_Load2_xp0] = -0.02;
-    p[P_Load3_xp0] = 0.03;
-    p[P_Vsrc] = 1.05;
-    p[P_Asrc] = 0.1;
-    p[P_T1_Imp_R] = 0.001;
-    p[P_T2_Imp_X] = 0.12;
-    p[P_T3_Imp_R] = 0.003;
-    p[P_G2_Pm0] = 0.45;
-    p[P_G3_Pm0] = 0.55;
+    p[P::Load1_xp0] = 0.01;
+    p[P::Load2_xp0] = -0.02;
+    p[P::Load3_xp0] = 0.03;
+    p[P::Vsrc] = 1.05;
+    p[P::Asrc] = 0.1;
+    p[P::T1_Imp_R] = 0.001;
+    p[P::T2_Imp_X] = 0.12;
+    p[P::T3_Imp_R] = 0.003;
+    p[P::G2_Pm0] = 0.45;
+    p[P::G3_Pm0] = 0.55;
     b.start(p);
     b.host.initialStates = {7.0, 7.0, 7.0};
     b.host.bind();
     b.host.call(HostInitializeConditions);
     plainInputs(b.inputs());
-    b.inputs()[U_TapPos1] = 0.0;
-    b.inputs()[U_TapPos2] = -3.0;
-    b.inputs()[U_TapPos3] = 4.0;
+    b.inputs()[U::TapPos1] = 0.0;
+    b.inputs()[U::TapPos2] = -3.0;
+    b.inputs()[U::TapPos3] = 4.0;
     b.major(0.0);
     ASSERT_EQ(b.status(), nullptr) << console.take();
 
     EXPECT_EQ(b.host.states, (std::vector<double>{0.01, -0.02, 0.03}));
     const double* W = b.auxiliaries();
     const double* Y = b.outputs();
-    for (int slot : kBusRecordZeros) EXPECT_EQ(W[slot], 0.0) << slot;
-    EXPECT_EQ(W[W_T1One], 1.0);
-    EXPECT_EQ(W[W_T2One], 1.0);
-    EXPECT_EQ(W[W_T3One], 1.0);
-    EXPECT_EQ(W[W_Two1], 2.0);
-    EXPECT_EQ(W[W_Two2], 2.0);
-    EXPECT_EQ(W[W_Two3], 2.0);
+    for (int slot : W::BusRecordZeros) EXPECT_EQ(W[slot], 0.0) << slot;
+    EXPECT_EQ(W[W::T1One], 1.0);
+    EXPECT_EQ(W[W::T2One], 1.0);
+    EXPECT_EQ(W[W::T3One], 1.0);
+    EXPECT_EQ(W[W::Two1], 2.0);
+    EXPECT_EQ(W[W::Two2], 2.0);
+    EXPECT_EQ(W[W::Two3], 2.0);
 
-    EXPECT_EQ(W[W_B11va], std::cos(0.1) * 1.05 - 1);
-    EXPECT_EQ(W[W_B11vb], std::sin(0.1) * 1.05);
-    EXPECT_EQ(Y[Y_B11va], W[W_B11va]);
-    EXPECT_EQ(Y[Y_B11vb], W[W_B11vb]);
-    EXPECT_NEAR(W[W_B11Magnitude], 1.05, 1e-15);
-    EXPECT_NEAR(W[W_B11Angle], 0.1, 1e-15);
-    EXPECT_EQ(W[W_T1R], 0.001);
-    EXPECT_EQ(W[W_T1X], 0.1);
-    EXPECT_EQ(W[W_T2X], 0.12);
-    EXPECT_EQ(W[W_T3R], 0.003);
-    EXPECT_EQ(Y[Y_G2Pg], 0.45);
-    EXPECT_EQ(Y[Y_G3Pg], 0.55);
+    EXPECT_EQ(W[W::B11va], std::cos(0.1) * 1.05 - 1);
+    EXPECT_EQ(W[W::B11vb], std::sin(0.1) * 1.05);
+    EXPECT_EQ(Y[Y::B11va], W[W::B11va]);
+    EXPECT_EQ(Y[Y::B11vb], W[W::B11vb]);
+    EXPECT_NEAR(W[W::B11Magnitude], 1.05, 1e-15);
+    EXPECT_NEAR(W[W::B11Angle], 0.1, 1e-15);
+    EXPECT_EQ(W[W::T1R], 0.001);
+    EXPECT_EQ(W[W::T1X], 0.1);
+    EXPECT_EQ(W[W::T2X], 0.12);
+    EXPECT_EQ(W[W::T3R], 0.003);
+    EXPECT_EQ(Y[Y::G2Pg], 0.45);
+    EXPECT_EQ(Y[Y::G3Pg], 0.55);
 
-    EXPECT_EQ(W[W_T1n], 1.0);  // tap position 0 gives exactly 1
-    EXPECT_EQ(W[W_T2n], 0.02 * -3.0 + 1);
-    EXPECT_EQ(W[W_T3n], 0.02 * 4.0 + 1);
+    EXPECT_EQ(W[W::T1n], 1.0);  // tap position 0 gives exactly 1
+    EXPECT_EQ(W[W::T2n], 0.02 * -3.0 + 1);
+    EXPECT_EQ(W[W::T3n], 0.02 * 4.0 + 1);
     EXPECT_EQ(console.take(), "");
 }
 
@@ -182,22 +182,22 @@ TEST(PlantNetwork, MatchesAnIndependentNodalSolution)
             EXPECT_NEAR(b.auxiliaries()[i], c.auxiliaries[i], 1e-8) << "auxiliary " << i;
         for (int i = 0; i < NumStates; ++i)
             EXPECT_NEAR(b.host.derivatives[i], c.derivatives[i], 1e-8) << "derivative " << i;
-        EXPECT_EQ(b.outputs()[Y_L11iaCopy], b.outputs()[Y_L11ia]);
+        EXPECT_EQ(b.outputs()[Y::L11iaCopy], b.outputs()[Y::L11ia]);
         EXPECT_EQ(console.take(), "");
     }
 }
 
 TEST(PlantNetwork, AnOpenTieCarriesExactlyNoCurrent)
 {
-    const int tieCurrents[3][2] = {{Y_Tie12ia, Y_Tie12ib}, {Y_Tie23ia, Y_Tie23ib},
-                                   {Y_Tie13ia, Y_Tie13ib}};
+    const int tieCurrents[3][2] = {{Y::Tie12ia, Y::Tie12ib}, {Y::Tie23ia, Y::Tie23ib},
+                                   {Y::Tie13ia, Y::Tie13ib}};
     for (int tie = 0; tie < 3; ++tie) {
         SCOPED_TRACE(tie);
         ConsoleCapture console;
         PlantHost b;
         b.start(plantDefaults());
         plainInputs(b.inputs());
-        b.inputs()[U_faulted1 + tie] = 2.0;
+        b.inputs()[U::faulted1 + tie] = 2.0;
         b.major(0.0);
         ASSERT_EQ(b.status(), nullptr) << console.take();
         // Its rows are those of the identity: the solve drives the currents to
@@ -213,20 +213,20 @@ TEST(PlantNetwork, SheddingRemovesTheLoadButNotItsRecoveryDerivative)
     ConsoleCapture console;
     PlantHost b;
     std::vector<double> p = plantDefaults();
-    p[P_Load2_xp0] = 0.2;
+    p[P::Load2_xp0] = 0.2;
     b.start(p);
     plainInputs(b.inputs());
-    b.inputs()[U_LoadStep2] = 10.0;  // 1 - 10 * 0.1 = 0
+    b.inputs()[U::LoadStep2] = 10.0;  // 1 - 10 * 0.1 = 0
     b.major(0.0);
     b.derivatives(0.0);
     ASSERT_EQ(b.status(), nullptr) << console.take();
     const double* Y = b.outputs();
-    EXPECT_EQ(Y[Y_Load2Pl], 0.0);
-    EXPECT_EQ(Y[Y_Load2Ql], 0.0);
-    EXPECT_EQ(Y[Y_Load2ia], 0.0);
-    EXPECT_EQ(Y[Y_Load2ib], 0.0);
-    const double v = b.auxiliaries()[W_Load2V];
-    EXPECT_NEAR(b.host.derivatives[X_Load2_xp],
+    EXPECT_EQ(Y[Y::Load2Pl], 0.0);
+    EXPECT_EQ(Y[Y::Load2Ql], 0.0);
+    EXPECT_EQ(Y[Y::Load2ia], 0.0);
+    EXPECT_EQ(Y[Y::Load2ib], 0.0);
+    const double v = b.auxiliaries()[W::Load2V];
+    EXPECT_NEAR(b.host.derivatives[X::Load2_xp],
                 1.0 * (std::pow(v, 0.5) - std::pow(v, 2.0)) - 0.2 / 60.0, 1e-15);
 }
 
@@ -239,7 +239,7 @@ TEST(PlantNetwork, RecoveredLoadsDrawTheirSteadyStatePower)
     PlantHost b;
     b.start(plantDefaults());
     plainInputs(b.inputs());
-    b.inputs()[U_LoadStep3] = -2.0;
+    b.inputs()[U::LoadStep3] = -2.0;
     b.major(0.0);
     const double h = 2.0;
     double t = 0.0;
@@ -256,8 +256,8 @@ TEST(PlantNetwork, RecoveredLoadsDrawTheirSteadyStatePower)
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
         EXPECT_LT(std::fabs(b.host.derivatives[k]), 1e-9);
-        const double v = b.outputs()[Y_Vload1 + k];
-        EXPECT_NEAR(b.outputs()[Y_Load1Pl + 2 * k], p0[k] * std::sqrt(v) * shed[k], 1e-8);
+        const double v = b.outputs()[Y::Vload1 + k];
+        EXPECT_NEAR(b.outputs()[Y::Load1Pl + 2 * k], p0[k] * std::sqrt(v) * shed[k], 1e-8);
     }
     EXPECT_EQ(console.take(), "");
 }
@@ -275,29 +275,29 @@ TEST(PlantLevels, OutputCallsLeaveDerivativesAndLevelThreeAlone)
 
     const double sentinel = -123.0;
     double* W = b.auxiliaries();
-    W[W_B14Angle] = sentinel;
-    W[W_TotalLoadP] = sentinel;
+    W[W::B14Angle] = sentinel;
+    W[W::TotalLoadP] = sentinel;
     b.host.realWork[0] = sentinel;  // the derivative area of the work vector
-    const double vgen = b.outputs()[Y_Vgen1];
-    b.inputs()[U_Efd1] = 1.6;
+    const double vgen = b.outputs()[Y::Vgen1];
+    b.inputs()[U::Efd1] = 1.6;
     b.minorOutputs(1.0);
     ASSERT_EQ(b.status(), nullptr) << console.take();
-    EXPECT_NE(b.outputs()[Y_Vgen1], vgen);  // level 1 ran
-    EXPECT_EQ(W[W_B14Angle], sentinel);
-    EXPECT_EQ(W[W_TotalLoadP], sentinel);
+    EXPECT_NE(b.outputs()[Y::Vgen1], vgen);  // level 1 ran
+    EXPECT_EQ(W[W::B14Angle], sentinel);
+    EXPECT_EQ(W[W::TotalLoadP], sentinel);
     EXPECT_EQ(b.host.realWork[0], sentinel);
 
     const double before = b.host.derivatives[0];
-    b.inputs()[U_Efd1] = 1.62;
+    b.inputs()[U::Efd1] = 1.62;
     b.derivatives(1.0);
     EXPECT_NE(b.host.derivatives[0], before);  // level 2 ran
-    EXPECT_EQ(W[W_B14Angle], sentinel);
-    EXPECT_EQ(W[W_TotalLoadP], sentinel);
+    EXPECT_EQ(W[W::B14Angle], sentinel);
+    EXPECT_EQ(W[W::TotalLoadP], sentinel);
 
     b.major(1.0);  // the event call runs every level
-    EXPECT_NE(W[W_B14Angle], sentinel);
-    EXPECT_NEAR(W[W_TotalLoadP],
-                b.outputs()[Y_Load1Pl] + b.outputs()[Y_Load2Pl] + b.outputs()[Y_Load3Pl], 1e-15);
+    EXPECT_NE(W[W::B14Angle], sentinel);
+    EXPECT_NEAR(W[W::TotalLoadP],
+                b.outputs()[Y::Load1Pl] + b.outputs()[Y::Load2Pl] + b.outputs()[Y::Load3Pl], 1e-15);
 }
 
 TEST(PlantLevels, ParametersCopiedByTheParameterSectionWaitForIt)
@@ -310,24 +310,24 @@ TEST(PlantLevels, ParametersCopiedByTheParameterSectionWaitForIt)
     const std::vector<double> outputs = b.host.outputs;
 
     // Vsrc, a transformer impedance and Pm0's copy follow only a parameter phase.
-    b.host.parameters[P_Vsrc] = 1.1;
-    b.host.parameters[P_T1_Imp_X] = 0.3;
-    b.host.parameters[P_G2_reserved1] = 99.0;
-    b.host.parameters[P_G3_reserved5] = -99.0;
+    b.host.parameters[P::Vsrc] = 1.1;
+    b.host.parameters[P::T1_Imp_X] = 0.3;
+    b.host.parameters[P::G2_reserved1] = 99.0;
+    b.host.parameters[P::G3_reserved5] = -99.0;
     b.host.bind();
     b.major(1.0);
     ASSERT_EQ(b.status(), nullptr) << console.take();
     for (int i = 0; i < NumOutputs; ++i) EXPECT_EQ(b.outputs()[i], outputs[i]) << i;
 
     // Pm0 reaches the network at once, its output copy does not.
-    b.host.parameters[P_G2_Pm0] = 0.6;
+    b.host.parameters[P::G2_Pm0] = 0.6;
     b.host.bind();
     b.major(2.0);
     ASSERT_EQ(b.status(), nullptr) << console.take();
-    EXPECT_EQ(b.outputs()[Y_G2Pg], 0.5);
-    EXPECT_NE(b.outputs()[Y_Vgen1], outputs[Y_Vgen1]);
-    const double p2 = -((1 + b.outputs()[Y_B21va]) * b.outputs()[Y_G2ia] +
-                        b.outputs()[Y_B21vb] * b.outputs()[Y_G2ib]);
+    EXPECT_EQ(b.outputs()[Y::G2Pg], 0.5);
+    EXPECT_NE(b.outputs()[Y::Vgen1], outputs[Y::Vgen1]);
+    const double p2 = -((1 + b.outputs()[Y::B21va]) * b.outputs()[Y::G2ia] +
+                        b.outputs()[Y::B21vb] * b.outputs()[Y::G2ib]);
     EXPECT_NEAR(p2, 0.6, 1e-9);
 }
 
@@ -343,10 +343,10 @@ TEST(PlantHistory, StoresAtTheInitialCallAndAtEventsOnly)
     EXPECT_EQ(history.histT0, -1e33);
     EXPECT_EQ(history.histT1, 0.0);
     std::vector<double> x0(history.histX1, history.histX1 + NumUnknowns);
-    EXPECT_EQ(x0[N_L11ia], b.outputs()[Y_L11ia]);
-    EXPECT_EQ(x0[N_T1va], b.auxiliaries()[W_T1va]);
+    EXPECT_EQ(x0[N_L11ia], b.outputs()[Y::L11ia]);
+    EXPECT_EQ(x0[N_T1va], b.auxiliaries()[W::T1va]);
 
-    b.inputs()[U_Efd2] = 1.7;
+    b.inputs()[U::Efd2] = 1.7;
     b.minorOutputs(0.5);  // no event: nothing stored
     EXPECT_EQ(history.histT1, 0.0);
     b.major(1.0);  // shifts, then stores the new solution
@@ -355,12 +355,12 @@ TEST(PlantHistory, StoresAtTheInitialCallAndAtEventsOnly)
     for (int k = 0; k < NumUnknowns; ++k) EXPECT_EQ(history.histX0[k], x0[k]) << k;
     EXPECT_NE(history.histX1[N_L31ia], x0[N_L31ia]);
 
-    b.inputs()[U_Efd2] = 1.72;
+    b.inputs()[U::Efd2] = 1.72;
     b.major(1.0);  // same time: only the newer entry changes
     EXPECT_EQ(history.histT0, 0.0);
     EXPECT_EQ(history.histT1, 1.0);
     for (int k = 0; k < NumUnknowns; ++k) EXPECT_EQ(history.histX0[k], x0[k]) << k;
-    EXPECT_EQ(history.histX1[N_L31ia], b.outputs()[Y_L31ia]);
+    EXPECT_EQ(history.histX1[N_L31ia], b.outputs()[Y::L31ia]);
     EXPECT_EQ(console.take(), "");
 }
 
@@ -375,7 +375,7 @@ std::string failureReport()
         "   Iteration is not making good progress.\n"
         "   Accumulated number of residue calculations: 1\n"
         "   Last values of solution vector:\n";
-    for (const UnknownSlot& u : kUnknownSlots) r += std::string(u.name) + " = 0\n";
+    for (const UnknownSlot& u : NetworkUnknowns) r += std::string(u.name) + " = 0\n";
     r += "   Last values of residual vector:\n"
          "{ 0, 0, 0, 0, 0,\n"
          "  0, 0, 0, 0, 0,\n"
@@ -393,7 +393,7 @@ TEST(PlantFailure, ZeroBasePowerOfLoad1PrintsTheSequenceOnceAndFails)
     ConsoleCapture console;
     PlantHost b;
     std::vector<double> p = plantDefaults();
-    p[P_Load1_P0] = 0.0;
+    p[P::Load1_P0] = 0.0;
     b.start(p);
     plainInputs(b.inputs());
     b.major(0.0);
@@ -413,7 +413,7 @@ TEST(PlantFailure, ZeroBasePowerOfLoad1PrintsTheSequenceOnceAndFails)
     // A failed first evaluation suspends extrapolation.
     EXPECT_EQ(history.histT1, -1e40);
     // Nothing after the failed solve ran.
-    for (int i : {Y_Vload1, Y_Vhigh1, Y_Srcia, Y_L11iaCopy, Y_Psrc}) EXPECT_EQ(b.outputs()[i], 0.0);
+    for (int i : {Y::Vload1, Y::Vhigh1, Y::Srcia, Y::L11iaCopy, Y::Psrc}) EXPECT_EQ(b.outputs()[i], 0.0);
 }
 
 TEST(PlantFailure, QuietLogSuppressesEveryLineAndStillFails)
@@ -422,7 +422,7 @@ TEST(PlantFailure, QuietLogSuppressesEveryLineAndStillFails)
     ConsoleCapture console;
     PlantHost b;
     std::vector<double> p = plantDefaults();
-    p[P_Load1_P0] = 0.0;
+    p[P::Load1_P0] = 0.0;
     b.start(p);
     plainInputs(b.inputs());
     b.major(0.0);
@@ -458,7 +458,7 @@ TEST(PlantFailure, NoSolutionEndsTheCallWithTheSolversReport)
     ConsoleCapture console;
     PlantHost b;
     std::vector<double> p = plantDefaults();
-    p[P_Load3_P0] = 30.0;  // far beyond what the network can carry
+    p[P::Load3_P0] = 30.0;  // far beyond what the network can carry
     b.start(p);
     plainInputs(b.inputs());
     b.major(0.0);
@@ -467,7 +467,7 @@ TEST(PlantFailure, NoSolutionEndsTheCallWithTheSolversReport)
     EXPECT_EQ(text.rfind("SOLUTION TO SYSTEMS OF EQUATIONS NOT FOUND AT TIME = 0\n", 0), 0u)
         << text;
     EXPECT_EQ(text.find("SOLUTION TO", 1), std::string::npos);
-    EXPECT_EQ(b.outputs()[Y_Vload1], 0.0);
+    EXPECT_EQ(b.outputs()[Y::Vload1], 0.0);
     EXPECT_EQ(b.host.derivatives[0], 0.0);
 }
 
@@ -484,14 +484,14 @@ TEST(PlantFailure, AFailedCallLeavesTheLastSolutionsOutputs)
     const std::vector<double> derivatives = b.host.derivatives;
     const std::vector<double> histX1(history.histX1, history.histX1 + NumUnknowns);
 
-    b.host.parameters[P_Load1_Tp] = 0.0;
+    b.host.parameters[P::Load1_Tp] = 0.0;
     b.host.bind();
     b.major(1.0);
     EXPECT_NE(b.status(), nullptr);
     const std::string text = console.take();
     EXPECT_NE(text.find("(1) / (Load1.Tp) = (1) / (0)"), std::string::npos) << text;
-    for (int i : {Y_Vload1, Y_Vload2, Y_Vload3, Y_Vhigh1, Y_Vhigh2, Y_Vhigh3, Y_Srcia, Y_Srcib,
-                  Y_L11iaCopy, Y_Psrc, Y_Qsrc})
+    for (int i : {Y::Vload1, Y::Vload2, Y::Vload3, Y::Vhigh1, Y::Vhigh2, Y::Vhigh3, Y::Srcia, Y::Srcib,
+                  Y::L11iaCopy, Y::Psrc, Y::Qsrc})
         EXPECT_EQ(b.outputs()[i], outputs[i]) << i;
     EXPECT_EQ(b.host.derivatives, derivatives);
     EXPECT_EQ(history.histT1, -1e40);  // the failed first evaluation
@@ -557,32 +557,32 @@ TEST(PlantModelEntry, CrossingDemandsRunEveryLevelAndAClosedFirstGateStillRunsTh
 
     // All levels done, a crossing call: all three run again.
     m.levelDone = 3;
-    m.u[U_Efd1] = 1.6;
-    m.w[W_B14Angle] = -5.0;
+    m.u[U::Efd1] = 1.6;
+    m.w[W::B14Angle] = -5.0;
     m.dx[0] = -5.0;
-    const double vgen = m.y[Y_Vgen1];
+    const double vgen = m.y[Y::Vgen1];
     ASSERT_TRUE(m.run(DemandCrossings, 1.0, 0, 0, 0));
     EXPECT_EQ(m.levelDone, 3);
-    EXPECT_NE(m.y[Y_Vgen1], vgen);
-    EXPECT_NE(m.w[W_B14Angle], -5.0);
+    EXPECT_NE(m.y[Y::Vgen1], vgen);
+    EXPECT_NE(m.w[W::B14Angle], -5.0);
     EXPECT_NE(m.dx[0], -5.0);
 
     // Level 1 done in this block call: levels 2 and 3 use what it left.
     m.levelDone = 1;
-    m.u[U_Efd1] = 1.7;  // not seen: the network does not run
+    m.u[U::Efd1] = 1.7;  // not seen: the network does not run
     const std::vector<double> outputs = m.y;
-    m.dx[0] = m.w[W_TotalLoadP] = -5.0;
+    m.dx[0] = m.w[W::TotalLoadP] = -5.0;
     ASSERT_TRUE(m.run(DemandAuxiliaries, 1.0, 0, 0, 0));
     EXPECT_EQ(m.y, outputs);
     EXPECT_EQ(m.levelDone, 3);
     EXPECT_NE(m.dx[0], -5.0);
-    EXPECT_EQ(m.w[W_TotalLoadP], (m.y[Y_Load1Pl] + m.y[Y_Load2Pl]) + m.y[Y_Load3Pl]);
+    EXPECT_EQ(m.w[W::TotalLoadP], (m.y[Y::Load1Pl] + m.y[Y::Load2Pl]) + m.y[Y::Load3Pl]);
 
     // Everything done and no phase: no gate opens.
-    m.dx[0] = m.w[W_TotalLoadP] = -5.0;
+    m.dx[0] = m.w[W::TotalLoadP] = -5.0;
     ASSERT_TRUE(m.run(DemandOutputs, 1.0, 0, 0, 0));
     EXPECT_EQ(m.dx[0], -5.0);
-    EXPECT_EQ(m.w[W_TotalLoadP], -5.0);
+    EXPECT_EQ(m.w[W::TotalLoadP], -5.0);
     EXPECT_EQ(console.take(), "");
 }
 
@@ -592,7 +592,7 @@ TEST(PlantModelEntry, AnEntryWithAnErrorCodeComputesNothing)
     ModelCall m;
     m.initial();
     const std::vector<double> outputs = m.y;
-    m.u[U_Efd1] = 1.7;
+    m.u[U::Efd1] = 1.7;
     m.levelDone = 0;
     m.errorCode = 1;
     const double histT1 = history.histT1;
@@ -620,13 +620,14 @@ TEST(PlantModelEntry, StartValuesAreExtrapolatedWithTheFactorCappedAtFour)
             history.histX0[k] = 0.01 * k;
             history.histX1[k] = 0.01 * k + 0.001 * (k + 1);
         }
-        m.p[P_Load1_P0] = 0.0;
+        m.p[P::Load1_P0] = 0.0;
         logFlags = LogQuiet;
         m.levelDone = 0;
         ASSERT_TRUE(m.run(DemandOutputs, c.t, 0, 0, 0));
         logFlags = 0;
         EXPECT_EQ(m.errorCode, 1);
-        const PlantCall call{m.x.data(), m.u.data(), m.p.data(), m.y.data(), m.w.data()};
+        const PlantCall call{.states = m.x.data(), .inputs = m.u.data(), .parameters = m.p.data(),
+                             .outputs = m.y.data(), .auxiliaries = m.w.data()};
         for (int k = 0; k < NumUnknowns; ++k)
             EXPECT_DOUBLE_EQ(*unknownSlot(call, k),
                              history.histX0[k] + (history.histX1[k] - history.histX0[k]) * c.factor)

@@ -55,7 +55,7 @@ inline std::vector<double> plantDefaults()
 inline void plainInputs(double* u, double efd1 = 1.5578, double efd2 = 1.6254)
 {
     for (int k = 0; k < plant::NumInputs; ++k) u[k] = 0.0;
-    u[plant::U_ShuntOn1] = u[plant::U_ShuntOn2] = u[plant::U_ShuntOn3] = 1.0;
-    u[plant::U_Efd1] = efd1;
-    u[plant::U_Efd2] = efd2;
+    u[plant::U::ShuntOn1] = u[plant::U::ShuntOn2] = u[plant::U::ShuntOn3] = 1.0;
+    u[plant::U::Efd1] = efd1;
+    u[plant::U::Efd2] = efd2;
 }

@@ -82,13 +82,13 @@ struct Pair {
         const double* wy = whole.outputs.data();
         double* u = plant.inputs.data();
         for (int k = 0; k < 3; ++k) {
-            u[U_ShuntOn1 + k] = wu[WholeU_ShuntOn1 + k];
-            u[U_LoadStep1 + k] = wu[WholeU_LoadStep1 + k];
-            u[U_TapPos1 + k] = wy[WholeY_TapPos1 + k];
-            u[U_faulted1 + k] = wu[WholeU_faulted1 + k];
+            u[U::ShuntOn1 + k] = wu[WholeU_ShuntOn1 + k];
+            u[U::LoadStep1 + k] = wu[WholeU_LoadStep1 + k];
+            u[U::TapPos1 + k] = wy[WholeY_TapPos1 + k];
+            u[U::faulted1 + k] = wu[WholeU_faulted1 + k];
         }
-        u[U_Efd1] = wy[WholeY_Efd1];
-        u[U_Efd2] = wy[WholeY_Efd1 + 1];
+        u[U::Efd1] = wy[WholeY_Efd1];
+        u[U::Efd2] = wy[WholeY_Efd1 + 1];
         plant.states = whole.states;
         plant.record.continuousStates = plant.states.data();
         plant.major(t);
@@ -117,8 +117,8 @@ struct Pair {
             EXPECT_NEAR(py[8 + i], ww[WholeW_B11va + i], tolerance) << "output " << 8 + i;
         for (int i = 0; i < 75; ++i)
             EXPECT_NEAR(pw[i], ww[i], tolerance) << "auxiliary " << i;
-        EXPECT_NEAR(pw[W_TotalLoadP], ww[WholeW_TotalLoadP], tolerance);
-        EXPECT_NEAR(pw[W_TotalLoadQ], ww[WholeW_TotalLoadP + 1], tolerance);
+        EXPECT_NEAR(pw[W::TotalLoadP], ww[WholeW_TotalLoadP], tolerance);
+        EXPECT_NEAR(pw[W::TotalLoadQ], ww[WholeW_TotalLoadP + 1], tolerance);
         for (int i = 0; i < NumStates; ++i)
             EXPECT_NEAR(plant.derivatives[i], whole.derivatives[i], tolerance) << "derivative " << i;
     }
@@ -143,9 +143,9 @@ TEST(PlantAndWholeModel, ThePlantReproducesTheWholeModelsNetwork)
     Pair pair;
     pair.load();
     // Recovery states away from zero, so that they enter the loads and derivatives.
-    pair.wholeParameters[kWholeParameterOffset + P_Load1_xp0] = 0.01;
-    pair.wholeParameters[kWholeParameterOffset + P_Load2_xp0] = -0.04;
-    pair.wholeParameters[kWholeParameterOffset + P_Load3_xp0] = 0.06;
+    pair.wholeParameters[kWholeParameterOffset + P::Load1_xp0] = 0.01;
+    pair.wholeParameters[kWholeParameterOffset + P::Load2_xp0] = -0.04;
+    pair.wholeParameters[kWholeParameterOffset + P::Load3_xp0] = 0.06;
     pair.start();
     for (int k = 0; k < 3; ++k) {
         pair.whole.inputs[WholeU_ShuntOn1 + k] = 1.0;
