@@ -114,11 +114,13 @@ TEST_F(DataFileInterpolation, UnsuitableMatrices)
     EXPECT_TRAP("The size of the table value vector is not\n"
                 "  consistent with information in the dimension vector.",
                 Interpolate1FromDataFile(x.c_str(), ylong.c_str(), 0.5));
+    // The names are made before the call: no object with a destructor may
+    // live where the trap jumps over.
     const double point[] = {0.5};
+    const std::string dims = named("dims"), grid = named("grid"), table = named("table");
     EXPECT_TRAP(
         "The size of the argument vector is not the same as\n  the dimension vector of a table.",
-        InterpolateFromDataFile(named("dims").c_str(), named("grid").c_str(),
-                                named("table").c_str(), point, 1, 1));
+        InterpolateFromDataFile(dims.c_str(), grid.c_str(), table.c_str(), point, 1, 1));
 }
 
 TEST_F(DataFileInterpolation, NewMatrices)
