@@ -51,16 +51,22 @@ int advance(const QrvTable& t, int i, double tRel)
     return i;
 }
 
+// The last time point is passed once it is reached, as the interval search
+// reaches it: with the strict test a table ending at table time 0 (where
+// the tolerance is 0) would, right at its end, register an event at the
+// current time and go on along its last interval instead of holding.
+bool pastLast(const QrvTable& t, double tRel) { return tRel >= below(lastTime(t)); }
+
 // The event that the table needs next, and where its time lies.
 void setEvents(QrvTable& t, double tRel, int i)
 {
-    const double tFirst = firstTime(t), tLast = lastTime(t);
+    const double tFirst = firstTime(t);
     switch (t.extrapolation) {
     case HoldEnds:
         if (tRel < below(tFirst)) {
             registerTimeEvent(t.periodOffset + tFirst);
             t.eventState = TimeBeforeFirstHeld;
-        } else if (tRel > below(tLast)) {
+        } else if (pastLast(t, tRel)) {
             t.eventState = TimeAfterLastHeld;
         } else {
             registerTimeEvent(t.periodOffset + x(t, i + 1));
@@ -68,7 +74,7 @@ void setEvents(QrvTable& t, double tRel, int i)
         }
         break;
     case LinearEnds:
-        if (!(tRel > below(tLast))) registerTimeEvent(t.periodOffset + x(t, i + 1));
+        if (!pastLast(t, tRel)) registerTimeEvent(t.periodOffset + x(t, i + 1));
         break;
     default:
         if (repeats(t)) registerTimeEvent(t.periodOffset + x(t, i + 1));

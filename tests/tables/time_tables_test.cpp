@@ -240,6 +240,34 @@ TEST_F(TimeTables, TheIntervalMovesOnlyInEventCalls)
     EXPECT_EQ(1001.0, nextTimeEvent);
 }
 
+// A table that ends at table time 0 has no tolerance at its end: reaching
+// it there must still end the events (hold: the last value from then on),
+// not register one at the current time.
+TEST_F(TimeTables, ATableEndingAtTableTimeZeroEndsItsEventsThere)
+{
+    const TableData early = lineTable({-2, -1, 0}, {{1, 2, 4}}, 0);
+    for (int mode : {0, 1}) {
+        qrvTableReset();
+        at(0.0);
+        const int id = timeInit(3.0, 0, mode, early);
+        EXPECT_EQ(3.0, nextTimeEvent);
+        EXPECT_EQ(4.0, eventCall(id, 3.0)) << mode;
+        EXPECT_EQ(kNoEvent, nextTimeEvent) << mode;
+        // Held, or the last interval continued.
+        EXPECT_EQ(mode == 0 ? 4.0 : 5.0, plainCall(id, 3.5)) << mode;
+        EXPECT_EQ(mode == 0 ? 4.0 : 5.0, eventCall(id, 3.5)) << mode;
+        EXPECT_EQ(kNoEvent, nextTimeEvent) << mode;
+
+        // Registered right at its end.
+        qrvTableReset();
+        at(3.0);
+        const int now = timeInit(3.0, 0, mode, early);
+        EXPECT_EQ(kNoEvent, nextTimeEvent) << mode;
+        EXPECT_EQ(mode == 0 ? TimeAfterLastHeld : TimeWithinPoints, qrvTables[now].eventState);
+        EXPECT_EQ(mode == 0 ? 4.0 : 5.0, plainCall(now, 3.5)) << mode;
+    }
+}
+
 TEST_F(TimeTables, APeriodWithoutLengthHoldsItsValue)
 {
     const TableData flat = lineTable({1, 1, 1}, {{2, 5, 7}}, 0);
