@@ -35,10 +35,21 @@ TempPoolKind poolOf(const double*) { return TempPoolReal; }
 TempPoolKind poolOf(const std::int32_t*) { return TempPoolInteger; }
 TempPoolKind poolOf(char* const*) { return TempPoolStringPointer; }
 
+// True when the first two sizes of a cover no more elements than it holds;
+// not so when a later size is 0, and the matrix written would then be read
+// from beyond its elements.
+template <class T>
+bool coversItsElements(ArrayRecord<T> a)
+{
+    const std::int64_t rows = firstSize(a), columns = secondSize(a);
+    return rows < 0 || columns < 0 || rows * columns <= arrayCount(a);
+}
+
 // The matrix view and the column-major copy of an array take 4 sizes and
-// d1 * d2 elements from the pools. When they do not fit, the output is
-// closed before the pools report it, so that the unwinding of errorTrap
-// leaves no file open.
+// d1 * d2 elements from the pools, and the view needs the array to hold its
+// d1 * d2 elements. When they do not fit, or the sizes disagree, the output
+// is closed before the pools or the view report it, so that the unwinding of
+// errorTrap leaves no file open.
 template <class T>
 void reserveOrReport(AmatOutput* out, va_list* groups, ArrayRecord<T> a)
 {
@@ -46,11 +57,13 @@ void reserveOrReport(AmatOutput* out, va_list* groups, ArrayRecord<T> a)
     const bool negative = rows < 0 || columns < 0;
     const bool sizesFit = kDimsPoolCapacity - (tempPoolState.dimsTop - dimsPool) >= 4;
     const bool elementsFit = !negative && rows * columns <= roomFor(static_cast<const T*>(nullptr));
-    if (sizesFit && elementsFit) return;
+    const bool covered = coversItsElements(a);
+    if (sizesFit && elementsFit && covered) return;
     amatPutClose(out);
     va_end(*groups);
     if (!sizesFit) tempPoolExhausted(TempPoolDims);
     if (negative) tempPoolNegativeCount();
+    if (!covered) arraySizeError();
     tempPoolExhausted(poolOf(static_cast<const T*>(nullptr)));
 }
 
@@ -142,6 +155,9 @@ void writeMatrixVariables(const char* fileName, int count, ...)
 
 int realArrayWriteMatrix(const char* fileName, const char* matrixName, RealArray a)
 {
+    // The copy of an array with a later size 0 has no elements to write as
+    // its first two sizes.
+    if (!coversItsElements(a)) arraySizeError();
     TempPoolState saved = tempPoolMark();
     RealArray copy = realArrayToColumnMajor(a);
     AmatMatrix m;

@@ -171,6 +171,8 @@ double writeDataMatrix(const char* name, const double* array, int nrow, int ncol
     // A negative size asks for storage that cannot exist.
     if (nrow < 0 || ncol < 0) fail("Simulator is unfortunately out of memory.\n");
     const std::size_t count = static_cast<std::size_t>(nrow) * static_cast<std::size_t>(ncol);
+    // Bytes that would not fit in a size_t would wrap to a small block.
+    if (count > SIZE_MAX / sizeof(double)) fail("Simulator is unfortunately out of memory.\n");
     const std::size_t nameLength = std::strlen(name);
     double* data = static_cast<double*>(std::malloc((count > 0 ? count : 1) * sizeof(double)));
     char* fileName = static_cast<char*>(std::malloc(nameLength + sizeof ".mat"));

@@ -149,3 +149,31 @@ TEST_F(ArrayWriterTest, RealArrayWriteMatrixWritesTheFirstTwoSizes)
 }
 
 }  // namespace
+
+namespace {
+
+// An array whose first two sizes cover more elements than it holds (a later
+// size is 0): the sizes disagree. The writers say so without reading past the
+// elements, and writeMatrixVariables closes its file before the report.
+TEST_F(ArrayWriterTest, AnArrayWithFewerElementsThanItsFirstTwoSizesIsReported)
+{
+    const std::int32_t sizes[3] = {2, 3, 0};
+    RealArray empty = realArrayCreateFromDims(3, sizes);
+    const int descriptors = openDescriptors();
+    EXPECT_EQ(trapText([&] { writeMatrixVariables("hollow.mat", 2, "x", doubleMatrix, 0, 2.5, "E", doubleMatrix, 1,
+                                                  empty); }),
+              "Array sizes do not agree.\n");
+    EXPECT_EQ(openDescriptors(), descriptors);
+    Mat4Bytes before;
+    before.doubles("x", 1, 1, {2.5});
+    EXPECT_EQ(fileContents("hollow.mat"), before.bytes);
+
+    int written = -1;
+    EXPECT_EQ(trapText([&] { written = realArrayWriteMatrix("hollow2.mat", "E", empty); }),
+              "Array sizes do not agree.\n");
+    EXPECT_EQ(written, -1);
+    EXPECT_FALSE(std::filesystem::exists("hollow2.mat"));
+    EXPECT_EQ(openDescriptors(), descriptors);
+}
+
+}  // namespace

@@ -233,6 +233,18 @@ TEST_F(DataCacheTest, AFailedWriteIsReportedWithTheLibrarysText)
     EXPECT_EQ(openDescriptors(), descriptors);
 }
 
+// Sizes whose product of bytes does not fit in a size_t (it wraps to about
+// half a megabyte) are storage that cannot exist, not a small block to
+// fill: the out-of-memory text, before any element is touched.
+TEST_F(DataCacheTest, SizesBeyondAnyStorageAreOutOfMemory)
+{
+    const double a[2] = {1, 2};
+    const int rows = 1073764994, columns = 2147437309;
+    EXPECT_EQ(trapText([&] { writeDataMatrix("Huge", a, rows, columns); }),
+              "Simulator is unfortunately out of memory.\n\n");
+    EXPECT_FALSE(std::filesystem::exists("Huge.mat"));
+}
+
 TEST_F(DataCacheTest, TheSetUpClearsTheDerivedTablesOnce)
 {
     // Done by the fixture already: a second set-up leaves the cache alone.
