@@ -16,6 +16,7 @@
 #include "tables/delay_buffers.h"
 #include "tables/derivative_memories.h"
 #include "tables/table_lifecycle.h"
+#include "tables/time_tables.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ constinit double delayId = 0.0;             // ScenarioDelays, identified record
 constinit double derivativeId = 0.0;
 constinit double dataFileRates[2] = {};     // ScenarioDataFiles: rate and gain read
 constinit bool dataFileRead = false;        // since the last initialisation
+constinit int inputTableId = -1;            // ScenarioTimeTable, once registered
 
 // Slots of preValues.
 enum : int { PreToggle = 0, PreAbove = 1, PreRisingCount = 2, PreEventPassed = 3 };
@@ -74,6 +76,7 @@ void resetMemory()
     eventPassed = 0.0;
     delayId = derivativeId = 0.0;
     dataFileRead = false;
+    inputTableId = -1;
     delayFreeAll();
     common::resetRelations(relations);
 }
@@ -140,6 +143,17 @@ void exchangeDataFiles(int demandLevel, double t, double x)
         printModelTextFormatted("Demo model: demo_final.mat not written:\n%s", messageBuffer);
 }
 
+// ScenarioTimeTable: the input from the table, registered in the initial
+// call (the registry is emptied at every initialisation).
+double timeTableInput(double t, const double* parameters)
+{
+    if (inputTableId < 0)
+        inputTableId = qrvTableTimeInit(t, parameters[ParScenarioTime], 0,
+                                        static_cast<int>(parameters[ParTableExtrapolation]),
+                                        "demoInput", "demotable.txt", nullptr, 0, 0, 0);
+    return qrvTableTimeValueEvent(inputTableId, 2, t);
+}
+
 int evaluate(int* demandLevel, int* /*levelDone*/, double* time, double* states, double*,
              double* inputs, double* parameters, double*, double*, double* derivatives,
              double* outputs, double* auxiliaries, double* crossings, double*, double*, double*,
@@ -173,10 +187,12 @@ int evaluate(int* demandLevel, int* /*levelDone*/, double* time, double* states,
     const double eventTime = parameters[ParEventTime];
     if (t < eventTime && eventTime < 1e30) registerTimeEvent(eventTime);
 
-    derivatives[0] = fromFiles ? dataFileRates[0] : parameters[ParRate];
+    const double u = scenario == ScenarioTimeTable ? timeTableInput(t, parameters) : inputs[0];
+    derivatives[0] = fromFiles ? dataFileRates[0]
+                             : (scenario == ScenarioTimeTable ? u : parameters[ParRate]);
     outputs[0] = states[0];
     outputs[1] = toggle;
-    outputs[2] = (fromFiles ? dataFileRates[1] : parameters[ParGain]) * inputs[0];
+    outputs[2] = (fromFiles ? dataFileRates[1] : parameters[ParGain]) * u;
     outputs[OutAbove] = above ? 1.0 : 0.0;
     outputs[OutRisingCount] = risingCount;
     outputs[OutEventPassed] = eventPassed;
@@ -203,6 +219,7 @@ void fillDefaults(double* states, double* parameters, void*)
     parameters[ParDelayTime] = 1.0;
     parameters[ParDelayBuffer] = 1000.0;
     parameters[ParDelayRecords] = 0.0;
+    parameters[ParTableExtrapolation] = 1.0;
 }
 
 }  // namespace

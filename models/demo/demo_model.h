@@ -37,6 +37,14 @@
 // "final", rows (t, x) and (rate, gain), to "demo_final.mat" there. A missing
 // file or matrix stops the run with the data-file cache's error.
 //
+// ScenarioTimeTable takes the input u[0] from column 2 of the time table
+// "demoInput" in the table file "demotable.txt" of the current folder,
+// registered in the initial call with the start time in parameter 2 and the
+// extrapolation in parameter 11 (0 hold, 1 linear, 2 periodic), and drives
+// the state with it as well: x' = u, y[2] = gain * u. The table registers a
+// time event at each of its time points, so that the host's steps end there.
+// A missing file or matrix stops the run with the table's error.
+//
 // The relation and the event are off with the defaults (threshold and event
 // time 1e30: nothing is registered then, the last zero crossing is 1e37 - t).
 // Relation changes are logged when the log flags ask for it (LogEvents), as
@@ -58,7 +66,8 @@ enum : int {
     ParDelayTime = 8,    // ScenarioDelays: the delay time of y[6] (default 1)
     ParDelayBuffer = 9,  // ScenarioDelays: ring size of the delay (default 1000)
     ParDelayRecords = 10,// ScenarioDelays: 0 identified records, 1 call-order records
-    NumParameters = 11,
+    ParTableExtrapolation = 11,  // ScenarioTimeTable: 0 hold, 1 linear (default), 2 periodic
+    NumParameters = 12,
 };
 
 enum Scenario : int {
@@ -69,6 +78,7 @@ enum Scenario : int {
     ScenarioNeverSettle = 4,// toggle a discrete variable in every pass from the time on
     ScenarioDelays = 5,     // delay x and differentiate u[0] at every call (y[6], y[7])
     ScenarioDataFiles = 6,  // rate and gain from a data file, (t, x) written at terminate
+    ScenarioTimeTable = 7,  // u[0] from a time table read from a file, and x' = u[0]
 };
 
 // Output slots.

@@ -8,19 +8,7 @@
 #include "core/console.h"
 #include "model_binding.h"
 
-constinit double nextTimeEvent = 0.0;
-constinit double earliestTimeEvent = 0.0;
-constinit double timeScale = 0.0;
-
 namespace {
-
-// nextTimeEvent at or above this bound is no pending event (kNoTimeEvent, or
-// a time no simulation reaches).
-constexpr double kPendingBound = 1e30;
-
-// Time events closer than this many units of the double precision (relative
-// to |t| + timeScale) are one event: 6 * 2^-52.
-constexpr double kMergeTolerance = 1.3322676295501878e-15;
 
 // A sample fires within this tolerance (relative to |t| + timeScale).
 constexpr double kSampleTolerance = 1e-7;
@@ -59,21 +47,6 @@ double nextSample(double* count, double t, double tol, double start, double inte
 }
 
 }  // namespace
-
-void registerTimeEvent(double t)
-{
-    double tol = (std::fabs(t) + timeScale) * kMergeTolerance;
-    if (nextTimeEvent >= kPendingBound) earliestTimeEvent = nextTimeEvent;
-    if (t >= nextTimeEvent + tol) return;
-    if (t < earliestTimeEvent) {
-        earliestTimeEvent = t;
-        if (t + tol < nextTimeEvent) nextTimeEvent = t;
-        return;
-    }
-    if (t <= earliestTimeEvent + tol && t > nextTimeEvent) nextTimeEvent = t;
-}
-
-int isEventPhase() { return eventPhase; }
 
 double intervalsUntil(double a, double b, double c) { return std::ceil((a - b) / c); }
 

@@ -7,20 +7,8 @@
 // the call.
 #pragma once
 
-// nextTimeEvent when no time event is pending.
-inline constexpr double kNoTimeEvent = 1e37;
-
-extern double nextTimeEvent;      // kNoTimeEvent when no time event is pending
-extern double earliestTimeEvent;  // private to registerTimeEvent
-extern double timeScale;          // widens the time-event tolerances
-
-// Registers a future time event. Candidates within six units of the double
-// precision (relative to |t| + timeScale) of the earliest one are merged into
-// the latest of them; later candidates are ignored until the next event call.
-void registerTimeEvent(double t);
-
-// The driver's eventPhase.
-int isEventPhase();
+// kNoTimeEvent, nextTimeEvent, registerTimeEvent and isEventPhase.
+#include "core/time_event_registration.h"
 
 // A periodic sample at start + n * interval, counted in the model's sample
 // count k. With initialising set the count is placed at the current time;
