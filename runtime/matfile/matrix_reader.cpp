@@ -288,15 +288,18 @@ int reportRequirement(const AmatInput* in, const AmatMatrix& h, const char* what
     return AmatNotAsRequired;
 }
 
+// A matrix with elements that the check admitted fits the storage supplied,
+// and one without elements writes nothing into an element block, whatever
+// its dimensions. Its rows still go into the caller's row array, though
+// (char rows, and the rows of a doubleRowMatrix, which a later release
+// walks): those must fit.
 int checkSuppliedStorage(const AmatInput* in, const AmatMatrix& h, const AmatMatrix& m)
 {
+    if (m.type != charMatrix && m.type != doubleRowMatrix)
+        return 0;
     const int64_t rows = m.nrow < 0 ? -static_cast<int64_t>(m.nrow) : m.nrow;
-    const int64_t columns = m.ncol < 0 ? -static_cast<int64_t>(m.ncol) : m.ncol;
     if (h.nrow > rows)
         return reportRequirement(in, h, m.nrow > 0 ? "row dimension = %ld" : "row dimension <= %ld", rows);
-    if (m.type != charMatrix && h.ncol > columns)
-        return reportRequirement(in, h, m.ncol > 0 ? "column dimension = %ld" : "column dimension <= %ld",
-                                 columns);
     return 0;
 }
 
@@ -487,8 +490,7 @@ int amatGetMatrixCore(AmatInput* in, AmatMatrix* m, int forcedRealType, const st
             return fail(AmatReadError);
         }
         // A matrix without elements passes every dimension requirement, but
-        // its rows would still go into the caller's row array: it must fit
-        // the storage supplied.
+        // its rows would still go into a caller's row array: they must fit.
         if (int status = checkSuppliedStorage(in, h, *m))
             return fail(status);
         h.capacity = m->capacity;

@@ -76,7 +76,7 @@ std::int32_t arraySizesProduct(std::int32_t ndims, const std::int32_t* dims)
 
 void arrayIndexError() { errorTrap("Array subscript out of range."); }
 
-void arraySizeError() { errorTrap("Array sizes do not agree."); }
+void arraySizeError() { errorTrap(kArraySizeText); }
 
 void arrayDimensionCountError() { errorTrap("More subscripts than array dimensions."); }
 

@@ -83,6 +83,9 @@ inline std::int32_t arraySameDims(ArrayRecord<T> a, ArrayRecord<T> b)
     return 1;
 }
 
+// The text of arraySizeError, for code that reports it later.
+inline constexpr const char kArraySizeText[] = "Array sizes do not agree.";
+
 // Reports of the array operations' checks (through errorTrap).
 [[noreturn]] void arrayIndexError();         // a subscript outside its dimension
 [[noreturn]] void arraySizeError();          // operands whose sizes do not agree

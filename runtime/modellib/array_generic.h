@@ -179,18 +179,6 @@ T arrayScalar(ArrayRecord<T> a)
 
 // ---- Building and joining --------------------------------------------------
 
-// The result of joining n arrays shaped like `first` along a new leading
-// dimension; arrayConstructPut then copies array i (from 0) into it.
-template <class T>
-ArrayRecord<T> arrayConstructBegin(std::int32_t n, ArrayRecord<T> first)
-{
-    ArrayRecord<T> r = arrayNewDims<T>(first.ndims + 1);
-    r.dims[0] = n;
-    for (std::int32_t i = 0; i < first.ndims; ++i) r.dims[i + 1] = first.dims[i];
-    arrayNewElements(&r);
-    return r;
-}
-
 // False (nothing copied) when ai holds fewer elements than a block of r.
 template <class T>
 bool arrayConstructPut(ArrayRecord<T> r, std::int32_t i, ArrayRecord<T> ai)
@@ -212,15 +200,6 @@ bool arrayCatAgrees(ArrayRecord<T> first, ArrayRecord<T> ai, std::int32_t k)
     for (std::int32_t i = 0; i < first.ndims; ++i)
         if (i != k - 1 && ai.dims[i] != first.dims[i]) return false;
     return true;
-}
-
-template <class T>
-ArrayRecord<T> arrayCatBegin(ArrayRecord<T> first, std::int32_t k, std::int32_t total)
-{
-    ArrayRecord<T> r = arrayCopyDims<T>(first.ndims, first.dims);
-    r.dims[k - 1] = total;
-    arrayNewElements(&r);
-    return r;
 }
 
 template <class T>
@@ -787,11 +766,17 @@ ArrayRecord<T> arrayPower(ArrayRecord<T> a, std::int32_t k)
 
 // ---- Variadic arguments ---------------------------------------------------------------
 //
-// The families' variadic entry points open their argument list, hand it to
-// one of these readers and close it before anything is reported: a reader
-// reads everything it needs from the list and never reports, so errorTrap
-// never leaves a list open. Each reader takes the list by value and the
-// caller does not read it afterwards.
+// Each family's variadic entry point opens its argument list, hands it to one
+// of the operations below and closes it, then passes what it got to
+// arrayListFinish or one of the After steps, which make any report. Nothing
+// that reads a list reports: an operation that needs pool storage while its
+// list is open first asks the pools whether the storage fits (arrayTakeDims,
+// arrayTakeElements) and, on the first fault, stops and hands back its text.
+// So errorTrap never leaves a list open, and the checks, their order, the
+// storage taken and the texts are those of the operation reporting in place.
+// Each takes the list by value and the caller does not read it afterwards;
+// a second pass over the arguments reads a copy of its own (va_copy), ended
+// before the operation returns.
 
 // One element passed through a variable argument list: doubles as double,
 // Integer elements as int, strings as pointers.
@@ -831,14 +816,7 @@ void arrayReadElements(T* data, std::int32_t n, va_list ap)
     va_end(list);
 }
 
-// The first array record of a list of arrays.
-template <class T>
-ArrayRecord<T> arrayReadFirst(va_list ap)
-{
-    return va_arg(ap, ArrayRecord<T>);
-}
-
-// Copies the n arrays of the list into r (made by arrayConstructBegin); false
+// Copies the n arrays of the list into r, whose leading size is n; false
 // when one holds fewer elements than a block of r, leaving the later ones.
 template <class T>
 bool arrayConstructFrom(ArrayRecord<T> r, std::int32_t n, va_list ap)
@@ -876,21 +854,185 @@ void arrayCatFrom(ArrayRecord<T> r, std::int32_t k, std::int32_t n, va_list ap)
 
 // ---- Entry points shared by the families ---------------------------------------------
 //
-// The steps of the variadic operations around their argument list, so that
-// each family's entry point is only the opening and closing of its list.
+// The bodies of the variadic operations, over the open argument list of the
+// family's entry point, and the steps that report once it is closed.
 
-// A join of n arrays needs at least one, which gives the shape.
-inline void arrayRequireOperands(std::int32_t n)
+// The result of an operation over an argument list, or the text of its
+// first fault (null when none), which arrayListFinish reports.
+template <class T>
+struct ArrayFromList {
+    ArrayRecord<T> value;
+    const char* fault;
+};
+
+template <class T>
+ArrayRecord<T> arrayListFinish(ArrayFromList<T> r)
 {
-    if (n < 0) tempPoolNegativeCount();
-    if (n == 0) arraySizeError();
+    if (r.fault) errorTrap(r.fault);
+    return r.value;
 }
 
-// The checks that end a join, after its list is closed.
-inline std::int32_t arrayCatTotal(bool agree, std::int64_t total)
+// The pool an element type takes its elements from.
+template <class T>
+constexpr TempPoolKind arrayElementPool();
+template <>
+constexpr TempPoolKind arrayElementPool<double>()
 {
-    if (!agree || total > INT32_MAX) arraySizeError();
-    return static_cast<std::int32_t>(total);
+    return TempPoolReal;
+}
+template <>
+constexpr TempPoolKind arrayElementPool<std::int32_t>()
+{
+    return TempPoolInteger;
+}
+template <>
+constexpr TempPoolKind arrayElementPool<char*>()
+{
+    return TempPoolStringPointer;
+}
+
+// arrayNewDims without the report: null with k fresh sizes in *r, or the
+// text the sizes pool would report, taking nothing.
+template <class T>
+const char* arrayTakeDims(ArrayRecord<T>* r, std::int32_t k)
+{
+    if (const char* fault = tempPoolFault(TempPoolDims, k)) return fault;
+    *r = arrayNewDims<T>(k);  // fits, so it does not report
+    return nullptr;
+}
+
+// arrayNewElements without the report, likewise.
+template <class T>
+const char* arrayTakeElements(ArrayRecord<T>* r)
+{
+    std::int32_t n = arrayCount(*r);
+    if (const char* fault = tempPoolFault(arrayElementPool<T>(), n)) return fault;
+    r->data = arrayAllocElements<T>(n);  // fits, so it does not report
+    return nullptr;
+}
+
+// A join of n arrays needs at least one, which gives the shape.
+inline const char* arrayOperandsFault(std::int32_t n)
+{
+    if (n < 0) return kTempPoolNegativeCountText;
+    if (n == 0) return kArraySizeText;
+    return nullptr;
+}
+
+// A vector of the n elements of the list.
+template <class T>
+ArrayFromList<T> arrayFromScalarsList(std::int32_t n, va_list ap)
+{
+    ArrayFromList<T> out{};
+    out.fault = arrayTakeDims(&out.value, 1);
+    if (out.fault) return out;
+    out.value.dims[0] = n;
+    out.fault = arrayTakeElements(&out.value);
+    if (!out.fault) arrayReadElements(out.value.data, n, ap);
+    return out;
+}
+
+// A new array of the k sizes of the list; the elements are not set.
+template <class T>
+ArrayFromList<T> arrayCreateList(std::int32_t k, va_list ap)
+{
+    ArrayFromList<T> out{};
+    out.fault = arrayTakeDims(&out.value, k);
+    if (out.fault) return out;
+    arrayReadSizes(out.value.dims, k, ap);
+    out.fault = arrayTakeElements(&out.value);
+    return out;
+}
+
+// A new array of the k sizes of the list, every element s.
+template <class T>
+ArrayFromList<T> arrayFillList(T s, std::int32_t k, va_list ap)
+{
+    ArrayFromList<T> out = arrayCreateList<T>(k, ap);
+    if (!out.fault) arrayFillInto(out.value, s);
+    return out;
+}
+
+// A record over a caller's buffer, of the k sizes of the list.
+template <class T>
+ArrayFromList<T> arrayWrapList(T* buffer, std::int32_t k, va_list ap)
+{
+    ArrayFromList<T> out{};
+    out.fault = arrayTakeDims(&out.value, k);
+    if (out.fault) return out;
+    arrayReadSizes(out.value.dims, k, ap);
+    if (arrayCount(out.value) < 0) out.fault = kTempPoolNegativeCountText;
+    out.value.data = buffer;
+    return out;
+}
+
+// k leading sizes read from the list, then A's; the elements are consecutive
+// copies of A's. A count of sizes beyond the sizes pool is refused as the
+// pool refuses it, before k + ndims could leave int32.
+template <class T>
+ArrayFromList<T> arrayFillArrayList(ArrayRecord<T> a, std::int32_t k, va_list ap)
+{
+    ArrayFromList<T> out{};
+    if (k < 0) {
+        out.fault = kTempPoolNegativeCountText;
+        return out;
+    }
+    std::int64_t ndims = static_cast<std::int64_t>(k) + a.ndims;
+    out.fault = arrayTakeDims(&out.value, ndims > kDimsPoolCapacity ? INT32_MAX
+                                                                     : static_cast<std::int32_t>(ndims));
+    if (out.fault) return out;
+    arrayReadSizes(out.value.dims, k, ap);
+    for (std::int32_t i = 0; i < a.ndims; ++i) out.value.dims[k + i] = a.dims[i];
+    out.fault = arrayTakeElements(&out.value);
+    if (!out.fault) arrayFillArrayElements(out.value, k, a);
+    return out;
+}
+
+// The n arrays of the list, all of the first one's shape, joined along a new
+// leading dimension of size n.
+template <class T>
+ArrayFromList<T> arrayConstructList(std::int32_t n, va_list ap)
+{
+    ArrayFromList<T> out{};
+    out.fault = arrayOperandsFault(n);
+    if (out.fault) return out;
+    va_list list;  // the first pass, for the shape
+    va_copy(list, ap);
+    ArrayRecord<T> first = va_arg(list, ArrayRecord<T>);
+    va_end(list);
+    out.fault = arrayTakeDims(&out.value, first.ndims + 1);
+    if (out.fault) return out;
+    out.value.dims[0] = n;
+    for (std::int32_t i = 0; i < first.ndims; ++i) out.value.dims[i + 1] = first.dims[i];
+    out.fault = arrayTakeElements(&out.value);
+    if (!out.fault && !arrayConstructFrom(out.value, n, ap)) out.fault = kArraySizeText;
+    return out;
+}
+
+// The n arrays of the list joined along their dimension k (from 1).
+template <class T>
+ArrayFromList<T> arrayCatList(std::int32_t k, std::int32_t n, va_list ap)
+{
+    ArrayFromList<T> out{};
+    out.fault = arrayOperandsFault(n);
+    if (out.fault) return out;
+    ArrayRecord<T> first;
+    std::int64_t total = 0;
+    va_list list;  // the first pass, for the sizes
+    va_copy(list, ap);
+    bool agree = arrayCatMeasure(k, n, list, &first, &total);
+    va_end(list);
+    if (!agree || total > INT32_MAX) {
+        out.fault = kArraySizeText;
+        return out;
+    }
+    out.fault = arrayTakeDims(&out.value, first.ndims);
+    if (out.fault) return out;
+    for (std::int32_t i = 0; i < first.ndims; ++i) out.value.dims[i] = first.dims[i];
+    out.value.dims[k - 1] = static_cast<std::int32_t>(total);
+    out.fault = arrayTakeElements(&out.value);
+    if (!out.fault) arrayCatFrom(out.value, k, n, ap);
+    return out;
 }
 
 // The slice of A for a list collected into arrayIndexTable (items < 0: the
@@ -917,37 +1059,6 @@ inline T* arrayElementAt(ArrayRecord<T> a, std::int32_t position)
 {
     if (position < 0) arrayIndexError();
     return a.data + position;
-}
-
-// A record for k leading sizes, still to be read, and A's sizes. A count of
-// sizes beyond the sizes pool is reported before k + ndims could leave int32.
-template <class T>
-inline ArrayRecord<T> arrayFillArrayBegin(ArrayRecord<T> a, std::int32_t k)
-{
-    if (k < 0) tempPoolNegativeCount();
-    std::int64_t ndims = static_cast<std::int64_t>(k) + a.ndims;
-    if (ndims > kDimsPoolCapacity) tempPoolExhausted(TempPoolDims);
-    return arrayNewDims<T>(static_cast<std::int32_t>(ndims));
-}
-
-// r has k leading sizes read from the list; the rest are A's, and it holds
-// consecutive copies of A's elements.
-template <class T>
-ArrayRecord<T> arrayFillArrayFinish(ArrayRecord<T> r, std::int32_t k, ArrayRecord<T> a)
-{
-    for (std::int32_t i = 0; i < a.ndims; ++i) r.dims[k + i] = a.dims[i];
-    arrayNewElements(&r);
-    arrayFillArrayElements(r, k, a);
-    return r;
-}
-
-// A record over a caller's buffer, its sizes read from the list.
-template <class T>
-ArrayRecord<T> arrayWrapFinish(ArrayRecord<T> r, T* buffer)
-{
-    if (arrayCount(r) < 0) tempPoolNegativeCount();
-    r.data = buffer;
-    return r;
 }
 
 // ---- Printing (numeric element types) -----------------------------------------------

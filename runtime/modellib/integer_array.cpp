@@ -1,8 +1,8 @@
 // Integer array operations: the Integer entry points over the generic array
 // operations, and the range and conversion that only Integer arrays have.
 //
-// As in the Real family, the variadic entry points take their pool storage
-// before or after reading their argument list, never while it is open.
+// As in the Real family, the variadic entry points report only once their
+// argument list is closed (array_generic.h).
 #include "integer_array.h"
 
 #include <cmath>
@@ -21,13 +21,11 @@ IntegerArray integerArrayCreateFromDims(Int k, const Int* sizes)
 
 IntegerArray integerArrayCreateV(Int k, ...)
 {
-    IntegerArray r = arrayNewDims<Int>(k);
     va_list ap;
     va_start(ap, k);
-    arrayReadSizes(r.dims, k, ap);
+    ArrayFromList<Int> r = arrayCreateList<Int>(k, ap);
     va_end(ap);
-    arrayNewElements(&r);
-    return r;
+    return arrayListFinish(r);
 }
 
 IntegerArray integerArrayCreateMatrix(Int rows, Int columns) { return arrayCreateMatrix<Int>(rows, columns); }
@@ -68,43 +66,29 @@ void integerArrayPrint(IntegerArray a) { arrayPrint(a); }
 
 IntegerArray integerArrayFromScalars(Int n, ...)
 {
-    IntegerArray r = arrayCreateVector<Int>(n);
     va_list ap;
     va_start(ap, n);
-    arrayReadElements(r.data, n, ap);
+    ArrayFromList<Int> r = arrayFromScalarsList<Int>(n, ap);
     va_end(ap);
-    return r;
+    return arrayListFinish(r);
 }
 
 IntegerArray integerArrayConstruct(Int n, ...)
 {
-    arrayRequireOperands(n);
     va_list ap;
     va_start(ap, n);
-    IntegerArray first = arrayReadFirst<Int>(ap);
+    ArrayFromList<Int> r = arrayConstructList<Int>(n, ap);
     va_end(ap);
-    IntegerArray r = arrayConstructBegin(n, first);
-    va_start(ap, n);
-    bool agree = arrayConstructFrom(r, n, ap);
-    va_end(ap);
-    if (!agree) arraySizeError();
-    return r;
+    return arrayListFinish(r);
 }
 
 IntegerArray integerArrayCat(Int k, Int n, ...)
 {
-    arrayRequireOperands(n);
-    IntegerArray first;
-    std::int64_t total = 0;
     va_list ap;
     va_start(ap, n);
-    bool agree = arrayCatMeasure(k, n, ap, &first, &total);
+    ArrayFromList<Int> r = arrayCatList<Int>(k, n, ap);
     va_end(ap);
-    IntegerArray r = arrayCatBegin(first, k, arrayCatTotal(agree, total));
-    va_start(ap, n);
-    arrayCatFrom(r, k, n, ap);
-    va_end(ap);
-    return r;
+    return arrayListFinish(r);
 }
 
 IntegerArray integerArrayPromote(IntegerArray a, Int n) { return arrayPromote(a, n); }
@@ -134,25 +118,22 @@ void integerArrayAssignSlice(IntegerArray source, IntegerArray destination, ...)
 
 IntegerArray integerArrayFill(Int s, Int k, ...)
 {
-    IntegerArray r = arrayNewDims<Int>(k);
     va_list ap;
     va_start(ap, k);
-    arrayReadSizes(r.dims, k, ap);
+    ArrayFromList<Int> r = arrayFillList<Int>(s, k, ap);
     va_end(ap);
-    arrayNewElements(&r);
-    return arrayFillInto(r, s);
+    return arrayListFinish(r);
 }
 
 IntegerArray integerArrayFillInto(IntegerArray a, Int s) { return arrayFillInto(a, s); }
 
 IntegerArray integerArrayFillArray(IntegerArray a, Int k, ...)
 {
-    IntegerArray r = arrayFillArrayBegin(a, k);
     va_list ap;
     va_start(ap, k);
-    arrayReadSizes(r.dims, k, ap);
+    ArrayFromList<Int> r = arrayFillArrayList(a, k, ap);
     va_end(ap);
-    return arrayFillArrayFinish(r, k, a);
+    return arrayListFinish(r);
 }
 
 IntegerArray integerArrayVectorView(IntegerArray a) { return arrayVectorView(a); }
@@ -166,12 +147,11 @@ IntegerArray integerArraySubArray(Int leading, Int block, IntegerArray a)
 
 IntegerArray integerArrayWrap(Int* buffer, Int k, ...)
 {
-    IntegerArray r = arrayNewDims<Int>(k);
     va_list ap;
     va_start(ap, k);
-    arrayReadSizes(r.dims, k, ap);
+    ArrayFromList<Int> r = arrayWrapList(buffer, k, ap);
     va_end(ap);
-    return arrayWrapFinish(r, buffer);
+    return arrayListFinish(r);
 }
 
 IntegerArray integerArrayToColumnMajor(IntegerArray a) { return arrayToColumnMajor(a); }
@@ -284,12 +264,11 @@ Int truncateToInteger(double x)
 
 IntegerArray integerArrayFromRealValues(const double* values, Int k, ...)
 {
-    IntegerArray r = arrayNewDims<Int>(k);
     va_list ap;
     va_start(ap, k);
-    arrayReadSizes(r.dims, k, ap);
+    ArrayFromList<Int> created = arrayCreateList<Int>(k, ap);
     va_end(ap);
-    arrayNewElements(&r);
+    IntegerArray r = arrayListFinish(created);
     Int n = arrayCount(r);
     for (Int i = 0; i < n; ++i) r.data[i] = truncateToInteger(values[i]);
     return r;

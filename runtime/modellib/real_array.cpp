@@ -1,9 +1,9 @@
 // Real array operations: the Real entry points over the generic array
 // operations, and the operations only Real arrays have.
 //
-// The variadic entry points take their pool storage before or after reading
-// their argument list, never while it is open, so that a report through
-// errorTrap never leaves a list unfinished.
+// The variadic entry points report only once their argument list is closed
+// (array_generic.h), so that a report through errorTrap never leaves a list
+// unfinished.
 #include "real_array.h"
 
 #include <cmath>
@@ -24,13 +24,11 @@ RealArray realArrayCreateFromDims(std::int32_t k, const std::int32_t* sizes)
 
 RealArray realArrayCreateV(std::int32_t k, ...)
 {
-    RealArray r = arrayNewDims<double>(k);
     va_list ap;
     va_start(ap, k);
-    arrayReadSizes(r.dims, k, ap);
+    ArrayFromList<double> r = arrayCreateList<double>(k, ap);
     va_end(ap);
-    arrayNewElements(&r);
-    return r;
+    return arrayListFinish(r);
 }
 
 RealArray realArrayCreateMatrix(std::int32_t rows, std::int32_t columns)
@@ -74,43 +72,29 @@ void realArrayPrint(RealArray a) { arrayPrint(a); }
 
 RealArray realArrayFromScalars(std::int32_t n, ...)
 {
-    RealArray r = arrayCreateVector<double>(n);
     va_list ap;
     va_start(ap, n);
-    arrayReadElements(r.data, n, ap);
+    ArrayFromList<double> r = arrayFromScalarsList<double>(n, ap);
     va_end(ap);
-    return r;
+    return arrayListFinish(r);
 }
 
 RealArray realArrayConstruct(std::int32_t n, ...)
 {
-    arrayRequireOperands(n);
     va_list ap;
     va_start(ap, n);
-    RealArray first = arrayReadFirst<double>(ap);
+    ArrayFromList<double> r = arrayConstructList<double>(n, ap);
     va_end(ap);
-    RealArray r = arrayConstructBegin(n, first);
-    va_start(ap, n);
-    bool agree = arrayConstructFrom(r, n, ap);
-    va_end(ap);
-    if (!agree) arraySizeError();
-    return r;
+    return arrayListFinish(r);
 }
 
 RealArray realArrayCat(std::int32_t k, std::int32_t n, ...)
 {
-    arrayRequireOperands(n);
-    RealArray first;
-    std::int64_t total = 0;
     va_list ap;
     va_start(ap, n);
-    bool agree = arrayCatMeasure(k, n, ap, &first, &total);
+    ArrayFromList<double> r = arrayCatList<double>(k, n, ap);
     va_end(ap);
-    RealArray r = arrayCatBegin(first, k, arrayCatTotal(agree, total));
-    va_start(ap, n);
-    arrayCatFrom(r, k, n, ap);
-    va_end(ap);
-    return r;
+    return arrayListFinish(r);
 }
 
 RealArray realArrayPromote(RealArray a, std::int32_t n) { return arrayPromote(a, n); }
@@ -140,25 +124,22 @@ void realArrayAssignSlice(RealArray source, RealArray destination, ...)
 
 RealArray realArrayFill(double s, std::int32_t k, ...)
 {
-    RealArray r = arrayNewDims<double>(k);
     va_list ap;
     va_start(ap, k);
-    arrayReadSizes(r.dims, k, ap);
+    ArrayFromList<double> r = arrayFillList<double>(s, k, ap);
     va_end(ap);
-    arrayNewElements(&r);
-    return arrayFillInto(r, s);
+    return arrayListFinish(r);
 }
 
 RealArray realArrayFillInto(RealArray a, double s) { return arrayFillInto(a, s); }
 
 RealArray realArrayFillArray(RealArray a, std::int32_t k, ...)
 {
-    RealArray r = arrayFillArrayBegin(a, k);
     va_list ap;
     va_start(ap, k);
-    arrayReadSizes(r.dims, k, ap);
+    ArrayFromList<double> r = arrayFillArrayList(a, k, ap);
     va_end(ap);
-    return arrayFillArrayFinish(r, k, a);
+    return arrayListFinish(r);
 }
 
 RealArray realArrayVectorView(RealArray a) { return arrayVectorView(a); }
@@ -172,12 +153,11 @@ RealArray realArraySubArray(std::int32_t leading, std::int32_t block, RealArray 
 
 RealArray realArrayWrap(double* buffer, std::int32_t k, ...)
 {
-    RealArray r = arrayNewDims<double>(k);
     va_list ap;
     va_start(ap, k);
-    arrayReadSizes(r.dims, k, ap);
+    ArrayFromList<double> r = arrayWrapList(buffer, k, ap);
     va_end(ap);
-    return arrayWrapFinish(r, buffer);
+    return arrayListFinish(r);
 }
 
 void realArrayCopyOut(double* buffer, RealArray a) { arrayCopyOut(buffer, a); }

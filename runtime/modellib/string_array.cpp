@@ -2,8 +2,8 @@
 // operations. Elements are char pointers; nothing here touches characters
 // except the printer, which reads them.
 //
-// As in the Real family, the variadic entry points take their pool storage
-// before or after reading their argument list, never while it is open.
+// As in the Real family, the variadic entry points report only once their
+// argument list is closed (array_generic.h).
 #include "string_array.h"
 
 #include "array_generic.h"
@@ -19,13 +19,11 @@ StringArray stringArrayCreateFromDims(Int k, const Int* sizes) { return arrayCre
 
 StringArray stringArrayCreateV(Int k, ...)
 {
-    StringArray r = arrayNewDims<Str>(k);
     va_list ap;
     va_start(ap, k);
-    arrayReadSizes(r.dims, k, ap);
+    ArrayFromList<Str> r = arrayCreateList<Str>(k, ap);
     va_end(ap);
-    arrayNewElements(&r);
-    return r;
+    return arrayListFinish(r);
 }
 
 StringArray stringArrayCreateMatrix(Int rows, Int columns) { return arrayCreateMatrix<Str>(rows, columns); }
@@ -72,43 +70,29 @@ void stringArrayPrint(StringArray a)
 
 StringArray stringArrayFromScalars(Int n, ...)
 {
-    StringArray r = arrayCreateVector<Str>(n);
     va_list ap;
     va_start(ap, n);
-    arrayReadElements(r.data, n, ap);
+    ArrayFromList<Str> r = arrayFromScalarsList<Str>(n, ap);
     va_end(ap);
-    return r;
+    return arrayListFinish(r);
 }
 
 StringArray stringArrayConstruct(Int n, ...)
 {
-    arrayRequireOperands(n);
     va_list ap;
     va_start(ap, n);
-    StringArray first = arrayReadFirst<Str>(ap);
+    ArrayFromList<Str> r = arrayConstructList<Str>(n, ap);
     va_end(ap);
-    StringArray r = arrayConstructBegin(n, first);
-    va_start(ap, n);
-    bool agree = arrayConstructFrom(r, n, ap);
-    va_end(ap);
-    if (!agree) arraySizeError();
-    return r;
+    return arrayListFinish(r);
 }
 
 StringArray stringArrayCat(Int k, Int n, ...)
 {
-    arrayRequireOperands(n);
-    StringArray first;
-    std::int64_t total = 0;
     va_list ap;
     va_start(ap, n);
-    bool agree = arrayCatMeasure(k, n, ap, &first, &total);
+    ArrayFromList<Str> r = arrayCatList<Str>(k, n, ap);
     va_end(ap);
-    StringArray r = arrayCatBegin(first, k, arrayCatTotal(agree, total));
-    va_start(ap, n);
-    arrayCatFrom(r, k, n, ap);
-    va_end(ap);
-    return r;
+    return arrayListFinish(r);
 }
 
 StringArray stringArrayPromote(StringArray a, Int n) { return arrayPromote(a, n); }
@@ -138,25 +122,22 @@ void stringArrayAssignSlice(StringArray source, StringArray destination, ...)
 
 StringArray stringArrayFill(const char* s, Int k, ...)
 {
-    StringArray r = arrayNewDims<Str>(k);
     va_list ap;
     va_start(ap, k);
-    arrayReadSizes(r.dims, k, ap);
+    ArrayFromList<Str> r = arrayFillList<Str>(const_cast<Str>(s), k, ap);
     va_end(ap);
-    arrayNewElements(&r);
-    return arrayFillInto(r, const_cast<Str>(s));
+    return arrayListFinish(r);
 }
 
 StringArray stringArrayFillInto(StringArray a, const char* s) { return arrayFillInto(a, const_cast<Str>(s)); }
 
 StringArray stringArrayFillArray(StringArray a, Int k, ...)
 {
-    StringArray r = arrayFillArrayBegin(a, k);
     va_list ap;
     va_start(ap, k);
-    arrayReadSizes(r.dims, k, ap);
+    ArrayFromList<Str> r = arrayFillArrayList(a, k, ap);
     va_end(ap);
-    return arrayFillArrayFinish(r, k, a);
+    return arrayListFinish(r);
 }
 
 StringArray stringArrayVectorView(StringArray a) { return arrayVectorView(a); }

@@ -19,22 +19,51 @@ constinit TempPoolState tempPoolState = {
 };
 constinit char* stringBufferTop = stringBuffer;
 
-void tempPoolExhausted(TempPoolKind pool)
+namespace {
+
+const char* exhaustedText(TempPoolKind pool)
 {
     switch (pool) {
     case TempPoolReal:
-        errorTrap("Temporary storage for Real arrays is exhausted.");
+        return "Temporary storage for Real arrays is exhausted.";
     case TempPoolInteger:
-        errorTrap("Temporary storage for Integer arrays is exhausted.");
+        return "Temporary storage for Integer arrays is exhausted.";
     case TempPoolDims:
-        errorTrap("Temporary storage for array sizes is exhausted.");
+        return "Temporary storage for array sizes is exhausted.";
     case TempPoolStringPointer:
         break;
     }
-    errorTrap("Temporary storage for String array elements is exhausted.");
+    return "Temporary storage for String array elements is exhausted.";
 }
 
-void tempPoolNegativeCount() { errorTrap("Negative size or count in an array operation."); }
+// The elements still free in a pool, as the allocators measure them.
+std::ptrdiff_t freeElements(TempPoolKind pool)
+{
+    switch (pool) {
+    case TempPoolReal:
+        return kRealPoolCapacity - (tempPoolState.realTop - realPool);
+    case TempPoolInteger:
+        return kIntegerPoolCapacity - (tempPoolState.integerTop - integerPool);
+    case TempPoolDims:
+        return kDimsPoolCapacity - (tempPoolState.dimsTop - dimsPool);
+    case TempPoolStringPointer:
+        break;
+    }
+    return kStringPointerPoolCapacity - (tempPoolState.stringPointerTop - stringPointerPool);
+}
+
+}  // namespace
+
+void tempPoolExhausted(TempPoolKind pool) { errorTrap(exhaustedText(pool)); }
+
+void tempPoolNegativeCount() { errorTrap(kTempPoolNegativeCountText); }
+
+const char* tempPoolFault(TempPoolKind pool, std::int32_t n)
+{
+    if (n < 0) return kTempPoolNegativeCountText;
+    if (n > freeElements(pool)) return exhaustedText(pool);
+    return nullptr;
+}
 
 TempPoolState tempPoolMark()
 {

@@ -36,9 +36,13 @@ extern const TempPoolState tempPoolBaseState;  // every top and mark at its pool
 extern char* stringBufferTop;                   // not part of TempPoolState
 
 // Failure reports of the allocators (through errorTrap; they do not return).
+inline constexpr const char kTempPoolNegativeCountText[] = "Negative size or count in an array operation.";
 enum TempPoolKind { TempPoolReal, TempPoolInteger, TempPoolDims, TempPoolStringPointer };
 [[noreturn]] void tempPoolExhausted(TempPoolKind pool);
 [[noreturn]] void tempPoolNegativeCount();
+// The text the allocator of `pool` would report for n more elements, or null
+// when they fit. It takes nothing: for code that may not report yet.
+const char* tempPoolFault(TempPoolKind pool, std::int32_t n);
 
 // Each returns the current top of its pool and advances it by n elements. A
 // negative n or a request beyond the pool's capacity is reported through

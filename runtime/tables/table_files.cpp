@@ -2,7 +2,6 @@
 #include "table_files.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -40,9 +39,10 @@ TableFileNode* qrvTableLoadFile(const char* fileName, int* errorFlag)
     for (TableFileNode* node = tableFileList; node; node = node->next)
         if (qrvTableFileNameEqual(node->fileName, fileName) == 0) return node;
 
-    char line[600];
-    std::snprintf(line, sizeof line, "... \"%s\" loading (tables for interpolation)", fileName);
-    printLine(line);
+    // Printed in pieces, so that a name of any length shows whole.
+    printText("... \"");
+    printText(fileName);
+    printLine("\" loading (tables for interpolation)");
     AmatInput input{};
     if (amatOpen(fileName, "NoClass", nullptr, &input) != 0) errorTrap(messageBuffer);
 

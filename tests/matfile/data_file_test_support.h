@@ -25,36 +25,17 @@
 #include "matfile/message_buffer.h"
 #include "modellib/temp_pools.h"
 #include "scratch_dir.h"
-
-// Runs body with errorJumpBuffer armed; true when errorTrap jumped out of it.
-// The body runs between setjmp and the jump, so it keeps to plain data: it
-// captures by reference and makes no object with a destructor.
-template <class F>
-bool trapped(F&& body)
-{
-    if (setjmp(errorJumpBuffer) != 0) {
-        errorHandlerArmed = 0;
-        return true;
-    }
-    errorHandlerArmed = 1;
-    body();
-    errorHandlerArmed = 0;
-    return false;
-}
+#include "trap_harness.h"
 
 // What errorTrap printed for body after its time line, exactly; "(no trap)"
 // when body returned.
 template <class F>
 std::string trapText(F&& body)
 {
-    ConsoleCapture console;
-    logFlags = 0;
-    currentTime = 0.0;
-    if (!trapped(body)) return "(no trap)";
-    std::string text = console.take();
-    const std::string head = "The following error was detected at time: 0\n";
-    if (text.rfind(head, 0) != 0) return "(no time line) " + text;
-    return text.substr(head.size());
+    std::string text;
+    if (!trappedText(body, &text)) return "(no trap)";
+    if (text.rfind(kTrapTimeLine, 0) != 0) return "(no time line) " + text;
+    return text.substr(std::strlen(kTrapTimeLine));
 }
 
 // Open file descriptors of the process (the listing's own not counted).

@@ -6,8 +6,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "allocation_probe.h"
@@ -231,6 +234,94 @@ TEST_F(Mat4Reader, DimensionsAndTruncations)
     read(r);
     EXPECT_EQ(r.status, 4);
     EXPECT_EQ(message(), "Error when reading numeric data of matrix \"A(2,2)\" from file\n\"" + fileName() + "\"\n");
+}
+
+// A matrix without elements meets every dimension requirement: into a block
+// of the caller's it reads with status 0 whatever its dimensions and writes
+// nothing there. Only a row array is held to its rows, since every row of
+// the matrix would go into it.
+TEST_F(Mat4Reader, AMatrixWithoutElementsReadsIntoTheCallersBlock)
+{
+    struct Case {
+        std::string record;
+        int binTrans;
+        int32_t type;
+        int status;
+        int32_t nrow, ncol;  // read, or on file when refused
+    };
+    const Case cases[] = {
+        {mat4Record(20, 0, 5, "E", ""), 0, integerMatrix, 0, 0, 5},
+        {mat4Record(0, 7, 0, "E", ""), 0, doubleMatrix, 0, 7, 0},
+        {mat4Record(10, 0, 9, "E", ""), 0, realMatrix, 0, 0, 9},
+        {mat4Record(0, 5, 0, "E", ""), 1, integerMatrix, 0, 0, 5},  // transposed: 0 rows of 5
+        {mat4Record(0, 0, 2, "E", ""), 0, doubleRowMatrix, 0, 0, 2},
+        {mat4Record(0, 2, 0, "E", ""), 0, doubleRowMatrix, 0, 2, 0},
+        {mat4Record(0, 5, 0, "E", ""), 0, doubleRowMatrix, 2, 5, 0},
+        {mat4Record(51, 5, 0, "E", ""), 0, charMatrix, 2, 5, 0},
+        {mat4Record(51, 0, 5, "E", ""), 1, charMatrix, 2, 5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << c.type << " " << c.nrow << "x" << c.ncol);
+        const std::string next = mat4Record(20, 1, 1, "N", bytesOf(std::vector<int32_t>{3}));
+        openBytes(c.record + next, c.binTrans);
+        // A 2 x 3 block, or an array of 2 rows of 3.
+        double block[6] = {1, 2, 3, 4, 5, 6};
+        double row0[3] = {1, 2, 3}, row1[3] = {4, 5, 6};
+        double* rows[2] = {row0, row1};
+        char* charRows[2] = {nullptr, nullptr};
+        void* storage = c.type == doubleRowMatrix ? static_cast<void*>(rows)
+                        : c.type == charMatrix    ? static_cast<void*>(charRows)
+                                                  : static_cast<void*>(block);
+        AmatMatrix m{};
+        amatMatrixSet(nullptr, 2, 3, c.type, storage, &m);
+        m.capacity = 2;
+        const int status = amatGetMatrixReal(&in, &m, 0);
+        EXPECT_EQ(status, c.status) << message();
+        if (status == 0) {
+            EXPECT_EQ(m.nrow, c.nrow);
+            EXPECT_EQ(m.ncol, c.ncol);
+            EXPECT_EQ(m.type, c.type);
+            EXPECT_EQ(m.data, storage);
+            std::free(m.name);
+        } else {
+            EXPECT_EQ(m.nrow, 2);
+            EXPECT_EQ(m.name, nullptr);
+            EXPECT_EQ(message(), "Error when reading matrix \"E(" + std::to_string(c.nrow) + "," +
+                                     std::to_string(c.ncol) + ")\" from file \"" + fileName() +
+                                     "\",\nbecause row dimension = 2 required.\n");
+        }
+        EXPECT_EQ(std::vector<double>(block, block + 6), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+        EXPECT_EQ(std::vector<double>(row0, row0 + 3), (std::vector<double>{1, 2, 3}));
+        EXPECT_EQ(std::vector<double>(row1, row1 + 3), (std::vector<double>{4, 5, 6}));
+        EXPECT_EQ(rows[0], row0);
+        EXPECT_EQ(rows[1], row1);
+        EXPECT_EQ(charRows[0], nullptr);
+        EXPECT_EQ(charRows[1], nullptr);
+        if (status != 0)
+            continue;  // a refused matrix leaves the stream inside it
+        ReadMatrix after;
+        read(after);
+        ASSERT_EQ(after.status, 0) << message();
+        EXPECT_STREQ(after.m.name, "N");
+        EXPECT_EQ(after.at(0, 0), 3);
+    }
+    // The same in a text file.
+    AmatInput text = textInput("empty.txt", "#1\nint I(0,5)\ndouble D(7,0)\nint J(1,1)\n3\n");
+    int32_t ints[6] = {1, 2, 3, 4, 5, 6};
+    double doubles[6] = {};
+    const std::pair<int32_t, void*> blocks[] = {{integerMatrix, ints}, {doubleMatrix, doubles}};
+    for (const auto& [type, data] : blocks) {
+        AmatMatrix m{};
+        amatMatrixSet(nullptr, 2, 3, type, data, &m);
+        EXPECT_EQ(amatGetMatrixReal(&text, &m, 0), 0) << message();
+        EXPECT_EQ(m.data, data);
+        std::free(m.name);
+    }
+    EXPECT_EQ(std::vector<int32_t>(ints, ints + 6), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+    ReadMatrix j;
+    j.status = amatGetMatrixReal(&text, &j.m, 0);
+    ASSERT_EQ(j.status, 0) << message();
+    EXPECT_STREQ(j.m.name, "J");
 }
 
 TEST_F(Mat4Reader, ShortDataIsDetectedAlsoWhereTheSizeCannotBeKnown)

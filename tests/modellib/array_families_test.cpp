@@ -324,6 +324,30 @@ TYPED_TEST(ArrayFamilyTest, EntryPointsReportBrokenContracts)
     EXPECT_TRUE(familyMatches<F>(B, "B"));
 }
 
+// Elements that do not fit, met while an operation reads its argument list,
+// are reported with the text of a report in place (a vector too large for the
+// pool), after as many arguments as the operation needs, taking no elements.
+TYPED_TEST(ArrayFamilyTest, ElementsThatDoNotFitAreReportedAsThePoolReportsThem)
+{
+    using F = TypeParam;
+    using Array = typename F::Array;
+    Array A = familyFixture<F>("A");
+    // Sizes without elements: a join only measures them before its storage.
+    std::int32_t tall[2] = {1 << 20, 4};
+    Array big{2, tall, nullptr};
+    const std::string full = trapMessage([&] { F::createVector(INT32_MAX); });
+    ASSERT_NE(full.find("exhausted"), std::string::npos) << full;
+    auto* elementsBefore = F::poolTop();
+    EXPECT_EQ(trapMessage([&] { F::fromScalars(INT32_MAX); }), full);
+    EXPECT_EQ(trapMessage([&] { F::createV(2, 1 << 20, 1 << 10); }), full);
+    EXPECT_EQ(trapMessage([&] { F::fill(F::element(1), 1, INT32_MAX); }), full);
+    EXPECT_EQ(trapMessage([&] { F::fillArray(A, 1, 1 << 20); }), full);
+    EXPECT_EQ(trapMessage([&] { F::construct(1 << 20, A); }), full);
+    EXPECT_EQ(trapMessage([&] { F::cat(1, 2, big, A); }), full);
+    EXPECT_EQ(F::poolTop(), elementsBefore);
+    EXPECT_TRUE(familyMatches<F>(A, "A"));
+}
+
 // New elements come from the family's own pool; the Into forms and element
 // stores take nothing from any pool.
 TYPED_TEST(ArrayFamilyTest, StorageComesFromTheFamilysPoolAndIntoFormsTakeNone)

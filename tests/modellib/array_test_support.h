@@ -13,33 +13,15 @@
 #include "capture.h"
 #include "modellib/real_array.h"
 #include "modellib/temp_pools.h"
-
-// Runs body with errorJumpBuffer armed; true when errorTrap jumped out of it.
-// The body runs between setjmp and the jump, so it keeps to plain data.
-template <class F>
-bool trapped(F&& body)
-{
-    if (setjmp(errorJumpBuffer) != 0) {
-        errorHandlerArmed = 0;
-        return true;
-    }
-    errorHandlerArmed = 1;
-    body();
-    errorHandlerArmed = 0;
-    return false;
-}
+#include "trap_harness.h"
 
 // The message errorTrap printed for body, or "(no trap)".
 template <class F>
 std::string trapMessage(F&& body)
 {
-    ConsoleCapture console;
-    logFlags = 0;
-    currentTime = 0.0;
-    if (!trapped(body)) return "(no trap)";
-    std::string text = console.take();
-    const char* head = "The following error was detected at time: 0\n";
-    if (text.rfind(head, 0) == 0) text = text.substr(std::strlen(head));
+    std::string text;
+    if (!trappedText(body, &text)) return "(no trap)";
+    if (text.rfind(kTrapTimeLine, 0) == 0) text = text.substr(std::strlen(kTrapTimeLine));
     if (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
 }

@@ -15,38 +15,21 @@
 #include "tables/call_order_delays.h"
 #include "tables/delay_ring.h"
 #include "tables/table_lifecycle.h"
-
-// Runs body with errorJumpBuffer armed; true when errorTrap jumped out of it.
-// The body runs between setjmp and the jump, so it keeps to plain data.
-template <class F>
-bool trapped(F&& body)
-{
-    if (setjmp(errorJumpBuffer) != 0) {
-        errorHandlerArmed = 0;
-        return true;
-    }
-    errorHandlerArmed = 1;
-    body();
-    errorHandlerArmed = 0;
-    return false;
-}
+#include "trap_harness.h"
 
 // What errorTrap printed for body ("(no trap)" when it returned): the whole
 // command-window text, time line included.
 template <class F>
 std::string trapText(F&& body)
 {
-    ConsoleCapture console;
-    logFlags = 0;
-    currentTime = 0.0;
-    if (!trapped(body)) return "(no trap)";
-    return console.take();
+    std::string text;
+    return trappedText(body, &text) ? text : "(no trap)";
 }
 
 // The command-window text of errorTrap for message at time 0.
 inline std::string trapReport(const std::string& message)
 {
-    return "The following error was detected at time: 0\n" + message + "\n";
+    return kTrapTimeLine + message + "\n";
 }
 
 // Both registries and the call-order state as at load, before and after

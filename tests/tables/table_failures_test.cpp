@@ -79,6 +79,14 @@ TEST(TableFailures, EveryFailedAllocationOfARegistrationLeavesNothing)
         const char* file = r.fileName.empty() ? nullptr : r.fileName.c_str();
         int failures = 0;
         bool succeeded = false;
+        // The texts of the registration's own allocations, each seen once
+        // its allocation fails: the file node and a matrix node of a table
+        // file, and the copies of the names.
+        const std::string fileNodeText =
+            "\nNot enough storage available to read matrices\nfrom file \"" + r.fileName + "\".\n";
+        const std::string matrixNodeText =
+            "\nNot enough storage available to read matrix\nfrom file \"" + r.fileName + "\".\n";
+        bool fileNodeSeen = false, matrixNodeSeen = false, nameCopySeen = false;
         for (long n = 1; n < 400 && !succeeded; ++n) {
             qrvTableReset();
             const int descriptors = openDescriptors();
@@ -95,12 +103,19 @@ TEST(TableFailures, EveryFailedAllocationOfARegistrationLeavesNothing)
             succeeded = probeAllocations() < n;
             EXPECT_EQ(trapped ? -1 : 0, lastTableId) << "allocation " << n;
             if (trapped) ++failures;
+            fileNodeSeen |= console.find(fileNodeText) != std::string::npos;
+            matrixNodeSeen |= console.find(matrixNodeText) != std::string::npos;
+            nameCopySeen |=
+                console.find("\nSimulator is unfortunately out of memory.\n") != std::string::npos;
             qrvTableReset();
             EXPECT_EQ(0, probeLiveBlocks()) << "allocation " << n << " failed: " << console;
             EXPECT_EQ(descriptors, openDescriptors()) << "allocation " << n;
         }
         EXPECT_TRUE(succeeded);
         EXPECT_GE(failures, 1);
+        EXPECT_EQ(file != nullptr, fileNodeSeen);
+        EXPECT_EQ(file != nullptr, matrixNodeSeen);
+        EXPECT_TRUE(nameCopySeen);
     }
 }
 

@@ -157,6 +157,18 @@ TEST_F(TableFiles, UnsuitableMatrices)
               t.message);
 }
 
+TEST_F(TableFiles, TheLoadingLineShowsALongFileNameWhole)
+{
+    // Longer than any fixed line buffer would hold; the file does not exist,
+    // but its loading line comes before the attempt to open it.
+    const std::string missing = scratchDir() + std::string(900, 'n') + ".txt";
+    Trapped t;
+    EXPECT_EQ(-1, fromFile(1, 0, "tab", missing, &t));
+    EXPECT_TRUE(t.trapped);
+    EXPECT_EQ(0u, t.console.find("... \"" + missing + "\" loading (tables for interpolation)\n"))
+        << t.console.substr(0, 80);
+}
+
 TEST_F(TableFiles, AReadThatFailsHalfWayKeepsWhatItRead)
 {
     const std::string path = writeFile(

@@ -200,7 +200,11 @@ void readAll(AmatInput& in, const uint8_t* config, int mode)
             if (m.data != storage)
                 finding("storage of the caller's replaced");
             if (status == 0) {
-                if (m.nrow > rows || (type != charMatrix && m.ncol > cols))
+                // A row array holds its rows; a block its elements (a matrix
+                // without elements fits any, whatever its dimensions).
+                const bool rowArray = type == charMatrix || type == doubleRowMatrix;
+                if (rowArray ? m.nrow > rows
+                             : static_cast<int64_t>(m.nrow) * m.ncol > static_cast<int64_t>(rows) * cols)
                     finding("more than the caller's storage holds");
                 checkRecord(m);
             }

@@ -36,6 +36,7 @@ int eventPhaseNow = 0;
 
 [[noreturn]] void errorTrap(const char*) { std::longjmp(trapJump, 1); }
 void printLine(const char*) {}
+void printText(const char*) {}
 double getStartTime() { return 0.0; }
 void registerTimeEvent(double) {}
 int isEventPhase() { return eventPhaseNow; }

@@ -240,12 +240,17 @@ void readAll(AmatInput& in, const uint8_t* config)
                 m.data = std::calloc(static_cast<size_t>(rows) * m.ncol, 8);
             }
             void* const storage = m.data;
+            const int32_t columns = m.ncol;
             status = amatGetMatrixReal(&in, &m, 0);
             if (m.data != storage)
                 finding("storage of the caller's replaced");
             if (status == 0) {
-                if (m.nrow > rows)
-                    finding("more rows than the caller's storage holds");
+                // A row array holds its rows; a block its elements (a matrix
+                // without elements fits any, whatever its dimensions).
+                const bool rowArray = type == charMatrix || type == doubleRowMatrix;
+                if (rowArray ? m.nrow > rows
+                             : static_cast<int64_t>(m.nrow) * m.ncol > static_cast<int64_t>(rows) * columns)
+                    finding("more than the caller's storage holds");
                 checkRecord(m);
                 echo(m);
             }
