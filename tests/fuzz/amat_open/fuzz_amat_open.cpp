@@ -4,37 +4,18 @@
 //
 // Input: one byte that chooses the class name and version asked for and
 // whether the file goes through the read-all list, then the file's bytes.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz_support.h"
 #include "matfile/amat_open.h"
 #include "matfile/amat_records.h"
 #include "matfile/read_all.h"
 
 namespace {
 
-[[noreturn]] void finding(const char* what)
-{
-    std::fprintf(stderr, "finding: %s\n%s\n", what, messageBuffer);
-    std::abort();
-}
-
-struct MemoryFile {
-    int fd = -1;
-    char path[64] = {};
-    MemoryFile()
-    {
-        fd = memfd_create("matrix-file", 0);
-        if (fd < 0)
-            finding("memfd_create");
-        std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-    }
-};
+using fuzz::finding;
 
 void checkClosed(const AmatInput& in)
 {
@@ -89,9 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    static MemoryFile file;
-    if (ftruncate(file.fd, 0) != 0 || (size > 1 && pwrite(file.fd, data + 1, size - 1, 0) != static_cast<ssize_t>(size - 1)))
-        finding("memfd write");
+    static const fuzz::MemoryFile file("matrix-file");
+    file.fill(data + 1, size - 1);
     static const char* const classNames[] = {"NoClass", "MyClass", nullptr, "K"};
     static const char* const versions[] = {nullptr, "1.0", "", " "};
     const char* className = classNames[data[0] & 3];

@@ -8,42 +8,20 @@
 // written back with the binary writer of its type in the same layout and
 // read again: binary numbers must come back bit for bit. Any crash, leak,
 // sanitizer report or disagreement is a finding.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz_support.h"
 #include "matfile/amat_records.h"
 #include "matfile/amat_writer.h"
 #include "matfile/matrix_reader.h"
 
 namespace {
 
-[[noreturn]] void finding(const char* what)
-{
-    std::fprintf(stderr, "finding: %s\n%s\n", what, messageBuffer);
-    std::abort();
-}
-
-struct MemoryFile {
-    int fd = -1;
-    char path[64] = {};
-    explicit MemoryFile(const char* name)
-    {
-        fd = memfd_create(name, 0);
-        if (fd < 0)
-            finding("memfd_create");
-        std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-    }
-    void fill(const uint8_t* data, size_t size) const
-    {
-        if (ftruncate(fd, 0) != 0 || (size && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)))
-            finding("memfd write");
-    }
-};
+using fuzz::finding;
+using fuzz::MemoryFile;
 
 MemoryFile& sourceFile()
 {
@@ -177,41 +155,12 @@ void readAll(AmatInput& in, const uint8_t* config, int mode)
             break;
         }
         case 3: {  // storage of the caller's
-            static const int32_t types[] = {integerMatrix, realMatrix, doubleMatrix, charMatrix, doubleRowMatrix};
-            const int32_t type = types[config[1] % 5];
-            const int32_t rows = config[2] % 4 + 1;
-            const int32_t cols = config[3] % 4 + 1;
-            m.type = type;
-            m.nrow = rows;
-            m.ncol = cols;
-            if (type == charMatrix) {
-                m.data = std::calloc(static_cast<size_t>(rows), sizeof(char*));
-            } else if (type == doubleRowMatrix) {
-                auto** array = static_cast<double**>(std::calloc(static_cast<size_t>(rows), sizeof(double*)));
-                for (int32_t i = 0; i < rows; ++i)
-                    array[i] = static_cast<double*>(std::calloc(static_cast<size_t>(cols), sizeof(double)));
-                m.data = array;
-                m.capacity = rows;
-            } else {
-                m.data = std::calloc(static_cast<size_t>(rows) * cols, 8);
-            }
-            void* const storage = m.data;
+            const fuzz::CallerStorage storage = fuzz::lendStorage(config + 1, m);
             status = amatGetMatrixReal(&in, &m, 0);
-            if (m.data != storage)
-                finding("storage of the caller's replaced");
-            if (status == 0) {
-                // A row array holds its rows; a block its elements (a matrix
-                // without elements fits any, whatever its dimensions).
-                const bool rowArray = type == charMatrix || type == doubleRowMatrix;
-                if (rowArray ? m.nrow > rows
-                             : static_cast<int64_t>(m.nrow) * m.ncol > static_cast<int64_t>(rows) * cols)
-                    finding("more than the caller's storage holds");
+            fuzz::checkStorageKept(m, status, storage);
+            if (status == 0)
                 checkRecord(m);
-            }
-            if (type == charMatrix || type == doubleRowMatrix)
-                amatFreeRows(static_cast<char**>(storage), rows);
-            else
-                std::free(storage);
+            fuzz::releaseStorage(storage);
             std::free(m.name);
             if (status != 0)
                 return;

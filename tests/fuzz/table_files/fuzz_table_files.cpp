@@ -8,16 +8,12 @@
 // time tables' extrapolation (bits 1-2), then the file's bytes. The tables
 // asked for are named "a", "b" and "tab".
 #include <dirent.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <csetjmp>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
-#include "matfile/message_buffer.h"
+#include "fuzz_support.h"
 #include "tables/table_evaluation.h"
 #include "tables/table_files.h"
 #include "tables/table_registry.h"
@@ -43,11 +39,7 @@ int isEventPhase() { return eventPhaseNow; }
 
 namespace {
 
-[[noreturn]] void finding(const char* what)
-{
-    std::fprintf(stderr, "finding: %s\n%s\n", what, messageBuffer);
-    std::abort();
-}
+using fuzz::finding;
 
 int openDescriptors()
 {
@@ -95,13 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1) return 0;
     const int nipoType = data[0] & 1, extrapolation = (data[0] >> 1) & 3;
+    static const fuzz::MemoryFile file("table-file");
     const int before = openDescriptors();
-    const int fd = memfd_create("table-file", 0);
-    if (fd < 0) finding("memfd_create");
-    if (size > 1 && write(fd, data + 1, size - 1) != static_cast<ssize_t>(size - 1))
-        finding("write");
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    file.fill(data + 1, size - 1);
+    const char* const path = file.path;
 
     qrvTableReset();
     for (const Request& r : kRequests) {
@@ -118,7 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     qrvTableReset();
     if (tableFileList || lastTableId != -1) finding("the reset left tables behind");
-    close(fd);
     if (openDescriptors() != before) finding("a file was left open");
     return 0;
 }

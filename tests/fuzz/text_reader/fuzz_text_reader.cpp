@@ -5,43 +5,21 @@
 // char rows no longer than ncol), written back with the text writer of its
 // type and read again: the two must agree to the format's precision. Any
 // crash, leak, sanitizer report or disagreement is a finding.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz_support.h"
 #include "matfile/amat_records.h"
 #include "matfile/matrix_reader.h"
 #include "matfile/text_writer.h"
 
 namespace {
 
-[[noreturn]] void finding(const char* what)
-{
-    std::fprintf(stderr, "finding: %s\n", what);
-    std::abort();
-}
-
-struct MemoryFile {
-    int fd = -1;
-    char path[64] = {};
-    MemoryFile(const char* name)
-    {
-        fd = memfd_create(name, 0);
-        if (fd < 0)
-            finding("memfd_create");
-        std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-    }
-    void fill(const uint8_t* data, size_t size) const
-    {
-        if (ftruncate(fd, 0) != 0 || (size && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)))
-            finding("memfd write");
-    }
-};
+using fuzz::finding;
+using fuzz::MemoryFile;
 
 MemoryFile& sourceFile()
 {
@@ -159,10 +137,8 @@ void echo(const AmatMatrix& m)
             size_t n = std::strlen(row);
             carriageReturn = carriageReturn || (n && row[n - 1] == '\r');
         }
-    if (status != 0) {
-        std::fprintf(stderr, "%s", messageBuffer);
+    if (status != 0)
         finding("echo read");
-    }
     if (std::strcmp(back.name, m.name) != 0 || back.nrow != m.nrow || back.type != m.type)
         finding("echo header");
     if (m.type == charMatrix) {
@@ -222,43 +198,14 @@ void readAll(AmatInput& in, const uint8_t* config)
             break;
         }
         case 3: {  // storage of the caller's
-            static const int32_t types[] = {integerMatrix, realMatrix, doubleMatrix, charMatrix, doubleRowMatrix};
-            const int32_t type = types[config[1] % 5];
-            const int32_t rows = config[2] % 4 + 1;
-            m.type = type;
-            m.nrow = rows;
-            m.ncol = config[3] % 4 + 1;
-            if (type == charMatrix) {
-                m.data = std::calloc(rows, sizeof(char*));
-            } else if (type == doubleRowMatrix) {
-                auto** array = static_cast<double**>(std::calloc(rows, sizeof(double*)));
-                for (int32_t i = 0; i < rows; ++i)
-                    array[i] = static_cast<double*>(std::calloc(m.ncol, sizeof(double)));
-                m.data = array;
-                m.capacity = rows;
-            } else {
-                m.data = std::calloc(static_cast<size_t>(rows) * m.ncol, 8);
-            }
-            void* const storage = m.data;
-            const int32_t columns = m.ncol;
+            const fuzz::CallerStorage storage = fuzz::lendStorage(config + 1, m);
             status = amatGetMatrixReal(&in, &m, 0);
-            if (m.data != storage)
-                finding("storage of the caller's replaced");
+            fuzz::checkStorageKept(m, status, storage);
             if (status == 0) {
-                // A row array holds its rows; a block its elements (a matrix
-                // without elements fits any, whatever its dimensions).
-                const bool rowArray = type == charMatrix || type == doubleRowMatrix;
-                if (rowArray ? m.nrow > rows
-                             : static_cast<int64_t>(m.nrow) * m.ncol > static_cast<int64_t>(rows) * columns)
-                    finding("more than the caller's storage holds");
                 checkRecord(m);
                 echo(m);
             }
-            // The caller releases what it supplied, and the rows a char read made.
-            if (type == charMatrix || type == doubleRowMatrix)
-                amatFreeRows(static_cast<char**>(storage), rows);
-            else
-                std::free(storage);
+            fuzz::releaseStorage(storage);
             if (status == 0 && m.name) {
                 std::free(m.name);
                 continue;
