@@ -32,6 +32,19 @@ const TimeCase kTimeCases[] = {
 #include "fixtures/time_table_cases.inc"
 };
 
+// The simple pair on spline tables: registered at a time, then evaluated
+// with the flag set (times from the registration on) or 0 (times all round).
+struct SimpleCase {
+    const char* name;
+    std::vector<double> x, y;
+    double registered;
+    std::vector<double> times, values, events;
+    std::vector<double> heldTimes, heldValues;
+};
+const SimpleCase kSimpleCases[] = {
+#include "fixtures/time_table_simple_cases.inc"
+};
+
 // The block's side of a run: the simulation's start time, the phase, and
 // the pending time event cleared before every event call.
 class TimeTables : public ::testing::Test {
@@ -369,6 +382,50 @@ TEST_F(TimeTables, TheSimplePair)
                 "   NoName(2,1) (=  1.000000000000000e+00) >=\n"
                 "   NoName(3,1) (=  1.000000000000000e+00).\n",
                 qrvTableTimeValue(stepped, 2, 1.0, 1));
+}
+
+// Splines through the simple pair against scipy's Akima pieces: with the
+// flag the interval follows time forward from the one registered (never
+// back, the first and last extended beyond the ends) and each call registers
+// the next inner time point; with the flag 0 the registered interval is
+// extended at any time.
+TEST_F(TimeTables, TheSimplePairOnSplinesFollowsScipysPieces)
+{
+    for (const SimpleCase& c : kSimpleCases) {
+        const TableData table = lineTable(c.x, {c.y}, 0);
+        const std::size_t n = c.x.size();
+        double scale = 1.0;
+        for (double v : c.y) scale = std::max(scale, std::fabs(v));
+        for (int flag : {1, 0}) {
+            qrvTableReset();
+            nextTimeEvent = kNoEvent;
+            double id = -1;
+            Trapped t = runTrapped([&] {
+                id = qrvTableTimeInitEvent(c.registered, 1, nullptr, nullptr, table.numbers.data(),
+                                           table.nrow, table.ncol, 0);
+            });
+            ASSERT_FALSE(t.trapped) << c.name << ": " << t.message;
+            const int interval = qrvTables[static_cast<int>(id)].hint[0];
+            EXPECT_EQ(interval < static_cast<int>(n) - 1 ? c.x[interval] : kNoEvent, nextTimeEvent)
+                << c.name;
+            const std::vector<double>& times = flag ? c.times : c.heldTimes;
+            const std::vector<double>& values = flag ? c.values : c.heldValues;
+            ASSERT_EQ(times.size(), values.size()) << c.name;
+            for (std::size_t k = 0; k < times.size(); ++k) {
+                nextTimeEvent = kNoEvent;
+                double value = 0.0;
+                t = runTrapped([&] { value = qrvTableTimeValue(id, 2, times[k], flag); });
+                ASSERT_FALSE(t.trapped) << c.name << ": " << t.message;
+                EXPECT_NEAR(values[k], value, 1e-12 * std::max(scale, std::fabs(values[k])))
+                    << c.name << " flag " << flag << " at " << times[k];
+                EXPECT_EQ(flag ? c.events[k] : kNoEvent, nextTimeEvent)
+                    << c.name << " flag " << flag << " at " << times[k];
+            }
+            if (!flag) {
+                EXPECT_EQ(interval, qrvTables[static_cast<int>(id)].hint[0]) << c.name;
+            }
+        }
+    }
 }
 
 TEST_F(TimeTables, RegistrationStartsFromAClearState)
