@@ -11,7 +11,14 @@
 
 namespace {
 
+// Limits of a run.
+// Fixed steps from start to stop at most; more ask for a larger step size.
 constexpr long kMaxFixedSteps = 100000000L;
+// Stage counts the blocks see in the solver's second indicator.
+constexpr int kEulerStages = 1;
+constexpr int kRungeKuttaStages = 4;
+// One line of the call trace.
+constexpr int kTraceLength = 160;
 
 bool blockFailed(const SimulatedSystem& system, double t, RunFailure& failure)
 {
@@ -26,8 +33,8 @@ bool runFixedStep(SimulatedSystem& system, const Options& o, const InputSchedule
                   ResultsWriter& out, RunFailure& failure)
 {
     const bool euler = o.solver == SolverKind::Euler;
-    const SolverIndicators indicators = euler ? SolverIndicators{0, 1, "ode1"}
-                                              : SolverIndicators{0, 4, "ode4"};
+    const SolverIndicators indicators = euler ? SolverIndicators{0, kEulerStages, "ode1"}
+                                              : SolverIndicators{0, kRungeKuttaStages, "ode4"};
     const double h = o.stepSize;
     TimeGrid steps;
     if (!makeTimeGrid(o.startTime, h, o.stopTime, kMaxFixedSteps, steps)) {
@@ -56,7 +63,7 @@ bool runFixedStep(SimulatedSystem& system, const Options& o, const InputSchedule
 
     long next = 1;  // index of the next step time
     long made = 0;
-    char text[160];
+    char text[kTraceLength];
     while (t < o.stopTime) {
         if (++made > o.maxSteps) {
             failure = {"more major steps than --max-steps allows", t};

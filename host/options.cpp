@@ -9,7 +9,19 @@
 
 namespace {
 
+// Limits of the command line.
+// Entries of the parameter and input vectors that --parameter and --input may
+// name.
 constexpr long kMaxIndex = 1000000;
+// Digits of a count at most: any such count fits a long without overflow.
+constexpr std::size_t kMaxCountDigits = 9;
+// The largest --max-steps.
+constexpr long kMaxStepsLimit = 1000000000L;
+// The fixed step of euler and rk4 when --step-size is not given.
+constexpr double kDefaultFixedStep = 0.001;
+// An output interval within this relative distance of a multiple of the
+// fixed step is that multiple.
+constexpr double kMultipleTolerance = 1e-9;
 
 // "--name=value" or "--name value"; returns the value or null when `arg` is
 // not this option. A missing value is reported through `missing`.
@@ -76,7 +88,7 @@ bool parseReal(const char* text, double& value)
 
 bool parseIndex(const char* text, long limit, long& value)
 {
-    if (!text || !*text || std::strlen(text) > 9) return false;
+    if (!text || !*text || std::strlen(text) > kMaxCountDigits) return false;
     long v = 0;
     for (const char* c = text; *c; ++c) {
         if (*c < '0' || *c > '9') return false;
@@ -219,7 +231,7 @@ ParseResult parseCommandLine(int argc, const char* const* argv, Options& o, std:
             o.absoluteTolerance = r;
         } else if (is("--max-steps")) {
             long n = 0;
-            if (!parseIndex(v, 1000000000L, n) || n < 1) return bad("count");
+            if (!parseIndex(v, kMaxStepsLimit, n) || n < 1) return bad("count");
             o.maxSteps = n;
         } else if (is("--parameter")) {
             IndexedValue iv{};
@@ -263,12 +275,12 @@ ParseResult parseCommandLine(int argc, const char* const* argv, Options& o, std:
         error = "the time from start to stop is too long to compute with";
         return ParseResult::Failed;
     }
-    if (!stepGiven && o.solver != SolverKind::Cvode) o.stepSize = 0.001;
+    if (!stepGiven && o.solver != SolverKind::Cvode) o.stepSize = kDefaultFixedStep;
     if (o.solver != SolverKind::Cvode && o.outputInterval > 0) {
         // Rows come at every m-th fixed step.
         double ratio = o.outputInterval / o.stepSize;
         double m = std::round(ratio);
-        if (m < 1 || std::fabs(m - ratio) > 1e-9 * ratio) {
+        if (m < 1 || std::fabs(m - ratio) > kMultipleTolerance * ratio) {
             error = "the output interval must be a multiple of the step size";
             return ParseResult::Failed;
         }
