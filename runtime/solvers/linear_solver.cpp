@@ -60,13 +60,17 @@ void reportComponent(const char* what, int component, int systemNumber, double v
     printLine(line);
 }
 
-void reportLeadingDimension(int lda, int n)
+// A leading dimension below the order is an argument error: nothing can be
+// read or solved, so it gets its own line and none of the solve's reports.
+bool leadingDimensionRefused(int lda, int n)
 {
+    if (n <= 0 || lda >= n) return false;
     char line[200];
     std::snprintf(line, sizeof line,
                   "Leading dimension %ld is less than the order %ld of the linear system",
                   static_cast<long>(lda), static_cast<long>(n));
     printLine(line);
+    return true;
 }
 
 inline bool notFinite(double v) { return std::isnan(v) || std::fabs(v) >= kLargest; }
@@ -246,8 +250,7 @@ int linSysFactorSolve(const int* flags, const double* A, const int* lda, const i
     const int sys = *systemNumber;
     *info = linSysSolved;
     if (nn <= 0) return 0;
-    if (ld < nn) {
-        reportLeadingDimension(ld, nn);
+    if (leadingDimensionRefused(ld, nn)) {
         *info = linSysFailed;
         return 0;
     }
@@ -391,6 +394,10 @@ int linSysSolve(const int* systemNumber, const int* flags, const double* A, cons
         if (fixedStepSolverFlag) solveTolerance *= 10000.0;
         solveToleranceSet = 1;
     }
+    if (leadingDimensionRefused(*lda, *n)) {
+        *ierr = 1;
+        return 0;
+    }
     int info = 0;
     int* undetermined = *n > 0 ? iwork + *n + 1 : iwork;
     linSysFactorSolve(flags, A, lda, n, x, &solveTolerance, iwork, work, undetermined, state,
@@ -422,8 +429,7 @@ int linSysFactorSolveMinNorm(const int* flags, double* A, const int* lda, const 
     const double tolerance = *tol;
     *info = linSysSolved;
     if (nn <= 0) return 0;
-    if (ld < nn) {
-        reportLeadingDimension(ld, nn);
+    if (leadingDimensionRefused(ld, nn)) {
         *info = linSysFailed;
         return 0;
     }
@@ -491,6 +497,10 @@ int linSysSolveMinNorm(const int* systemNumber, const int* flags, double* A, con
         minNormTolerance = kBaseTolerance;
         minNormToleranceSet = 1;
     }
+    if (leadingDimensionRefused(*lda, *n)) {
+        *ierr = 1;
+        return 0;
+    }
     int info = 0;
     int* undetermined = *n > 0 ? iwork + *n : iwork;
     linSysFactorSolveMinNorm(flags, A, lda, n, x, &minNormTolerance, iwork, work, undetermined,
@@ -514,8 +524,7 @@ int QRVLIN(int* InvRev, const int* n, double* x, const double* res, double* A, c
         *InvRev = 0;  // nothing to build
         return 0;
     }
-    if (*lda < nn) {
-        reportLeadingDimension(*lda, nn);
+    if (leadingDimensionRefused(*lda, nn)) {
         *ierr = 1;
         *InvRev = 0;
         return 0;
@@ -583,8 +592,7 @@ int linSysSolveLinpack(double* A, const int* lda, const int* n, double* b, doubl
     const int nn = *n;
     *ierr = 0;
     if (nn <= 0) return 0;
-    if (*lda < nn) {
-        reportLeadingDimension(*lda, nn);
+    if (leadingDimensionRefused(*lda, nn)) {
         *ierr = 1;
         return 0;
     }

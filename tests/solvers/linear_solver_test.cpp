@@ -444,9 +444,8 @@ TEST(LinearSolver, ZeroMatrixHasRankZero)
     }
 }
 
-// An empty system touches nothing; a leading dimension below the order is
-// refused before anything is read or written.
-TEST(LinearSolver, EmptyOrderAndShortLeadingDimension)
+// An empty system touches nothing.
+TEST(LinearSolver, EmptyOrder)
 {
     LinearSystem empty(0, std::vector<double>{});
     std::vector<double> x = {7.0};
@@ -459,18 +458,116 @@ TEST(LinearSolver, EmptyOrderAndShortLeadingDimension)
     EXPECT_EQ(empty.work, std::vector<double>(3, 8.0));
     EXPECT_EQ(empty.iwork, std::vector<int>(3, 9));
     EXPECT_EQ(empty.state, 0);
+    EXPECT_EQ(console.take(), "");
+}
 
-    LinearSystem s(2, {1.0, 2.0, 3.0, 4.0});
-    s.lda = 1;
-    std::vector<double> y = {1.0, 1.0};
-    EXPECT_EQ(s.solve(y, 0, 6), 1);
-    EXPECT_EQ(y, (std::vector<double>{1.0, 1.0}));
-    EXPECT_EQ(s.state, 0);
-    EXPECT_EQ(console.take(), "Leading dimension 1 is less than the order 2 of the linear system\n"
-                              " \n"
-                              "LINEAR SYSTEM OF EQUATIONS IS SINGULAR AT TIME = 0\n"
-                              "   linear system of equations number = 6\n"
-                              " \n");
+// A leading dimension below the order is an argument error in every entry
+// point that takes one: nothing was solved, so its own line is the whole
+// report (no singular-system block), the failure code is set and the
+// caller's arrays are as they were. Clearing a matrix larger than its
+// storage keeps its own line.
+TEST(LinearSolver, ShortLeadingDimensionIsAnArgumentError)
+{
+    struct Arrays {
+        std::vector<double> a = {1.0, 2.0, 3.0, 4.0}, x = {1.0, 1.0};
+        std::vector<double> work = std::vector<double>(20, 8.0);
+        std::vector<int> iwork = std::vector<int>(5, 9);
+        int state = 0;
+        int n = 2, lda = 1, system = 6, warnSwitch = 1, warnLevel = 80;
+        double time = 0.5, tol = kTolerance;
+    };
+    const std::string refusal =
+        "Leading dimension 1 is less than the order 2 of the linear system\n";
+    struct EntryCase {
+        const char* name;
+        int (*call)(Arrays&);  // the failure code the entry point reports
+        int failure;
+        std::string text;
+    };
+    const EntryCase cases[] = {
+        {"linSysSolve",
+         [](Arrays& r) {
+             int flags = 0, ierr = -1;
+             linSysSolve(&r.system, &flags, r.a.data(), &r.lda, &r.n, r.x.data(), &r.time,
+                         &r.warnSwitch, &r.warnLevel, r.work.data(), r.iwork.data(), &r.state,
+                         nullptr, &ierr);
+             return ierr;
+         },
+         1, refusal},
+        {"linSysSolveNoNames",
+         [](Arrays& r) {
+             int flags = linSysEquilibrate, ierr = -1;
+             linSysSolveNoNames(&r.system, &flags, r.a.data(), &r.lda, &r.n, r.x.data(), &r.time,
+                                &r.warnSwitch, &r.warnLevel, r.work.data(), r.iwork.data(),
+                                &r.state, &ierr);
+             return ierr;
+         },
+         1, refusal},
+        {"linSysFactorSolve",
+         [](Arrays& r) {
+             int flags = 0, info = -1;
+             linSysFactorSolve(&flags, r.a.data(), &r.lda, &r.n, r.x.data(), &r.tol,
+                               r.iwork.data(), r.work.data(), r.iwork.data() + 3, &r.state, &info,
+                               &r.system, nullptr);
+             return info;
+         },
+         linSysFailed, refusal},
+        {"linSysSolveMinNorm",
+         [](Arrays& r) {
+             int flags = 0, ierr = -1;
+             linSysSolveMinNorm(&r.system, &flags, r.a.data(), &r.lda, &r.n, r.x.data(), &r.time,
+                                &r.warnSwitch, &r.warnLevel, r.work.data(), r.iwork.data(),
+                                &ierr);
+             return ierr;
+         },
+         1, refusal},
+        {"linSysFactorSolveMinNorm",
+         [](Arrays& r) {
+             int flags = 1, info = -1;
+             linSysFactorSolveMinNorm(&flags, r.a.data(), &r.lda, &r.n, r.x.data(), &r.tol,
+                                      r.iwork.data(), r.work.data(), r.iwork.data() + 2, &info);
+             return info;
+         },
+         linSysFailed, refusal},
+        {"QRVLIN",
+         [](Arrays& r) {
+             int invRev = -1, ierr = 0;
+             QRVLIN(&invRev, &r.n, r.x.data(), r.work.data(), r.a.data(), &r.lda,
+                    r.work.data() + 2, r.iwork.data(), &r.time, &r.warnSwitch, &r.warnLevel,
+                    &r.system, &ierr);
+             EXPECT_EQ(invRev, 0);
+             return ierr;
+         },
+         1, refusal},
+        {"linSysSolveLinpack",
+         [](Arrays& r) {
+             int ierr = -1;
+             linSysSolveLinpack(r.a.data(), &r.lda, &r.n, r.x.data(), r.work.data(),
+                                r.iwork.data(), &ierr);
+             return ierr;
+         },
+         1, refusal},
+        {"linSysClear",
+         [](Arrays& r) {
+             int ierr = -1;
+             linSysClear(r.a.data(), &r.lda, &r.n, r.x.data(), &ierr);
+             return ierr;
+         },
+         1, "--- Too large matrix. MaxMat in kxmodel needs to be increased.\n"},
+    };
+    for (const EntryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Arrays r;
+        const Arrays before = r;
+        ConsoleCapture console;
+        EXPECT_EQ(c.call(r), c.failure);
+        EXPECT_EQ(console.take(), c.text);
+        EXPECT_EQ(r.a, before.a);
+        EXPECT_EQ(r.x, before.x);
+        EXPECT_EQ(r.work, before.work);
+        EXPECT_EQ(r.iwork, before.iwork);
+        EXPECT_EQ(r.state, before.state);
+    }
 }
 
 // Without a fixed-step host solver (this process's first call) the tolerance
