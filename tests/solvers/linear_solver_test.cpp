@@ -154,6 +154,8 @@ TEST(LinearSolver, RegularSystemsOnEveryPath)
                 EXPECT_NEAR(x[i], oracle[i], bound) << i;
             }
             EXPECT_EQ(s.a, std::vector<double>(c.a, c.a + n * n));  // A is not changed
+            // DGECON's sign work shares the flags' place: nothing of it stays.
+            EXPECT_EQ(s.undetermined(), std::vector<int>(n, 0));
         }
     }
 }
@@ -745,6 +747,66 @@ TEST(LinearSolverMinNorm, QrvlinOnASingularConsistentResidual)
                               "...    Variables X(i) which cannot be uniquely computed:\n"
                               "... 1\n"
                               "... Simulation continues with minimum norm solution.\n");
+}
+
+// A nearly singular, consistent residual: the older core's LU attempt
+// factorises without a zero pivot, so DGECON runs, with its sign work in the
+// place of the undetermined flags, and rejects the estimate; the
+// rank-revealing path must then flag only the variable of DGELSX's pivot
+// tail, not whatever DGECON left in the others.
+TEST(LinearSolverMinNorm, QrvlinOnANearlySingularResidualFlagsOnlyTheUndetermined)
+{
+    AffineResidual f{2, {1.0, 1.0, 1.0, 1.0 + 1e-12}, {2.0, 2.0}, 0, {}};
+    int n = 2, lda = 2, invRev = -1, warnSwitch = 1, warnLevel = 80, system = 7, ierr = -1;
+    double time = 2.5;
+    std::vector<double> x(2), res(2), a(4), work(2 + 2 * 6, kNaN);
+    std::vector<int> iwork(5, -7);
+    ConsoleCapture console;
+    for (int calls = 0; calls < 10 && invRev != 0; ++calls) {
+        QRVLIN(&invRev, &n, x.data(), res.data(), a.data(), &lda, work.data(), iwork.data(), &time,
+               &warnSwitch, &warnLevel, &system, &ierr);
+        if (invRev != 0) res = f(x);
+    }
+    ASSERT_EQ(invRev, 0);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(f.evaluations, 3);
+
+    // The matrix QRVLIN assembles (column j = res(e_j) + b, b = -res(0)), as
+    // the oracles see it.
+    AffineResidual g = f;
+    std::vector<double> b = g({0.0, 0.0}), m(4);
+    for (double& e : b) e = -e;
+    for (int j = 0; j < 2; ++j) {
+        std::vector<double> unit = {0.0, 0.0};
+        unit[j] = 1.0;
+        std::vector<double> r = g(unit);
+        for (int i = 0; i < 2; ++i) m[j * 2 + i] = r[i] + b[i];
+    }
+    // The premise: DGETRF finds no zero pivot and DGECON's estimate is below
+    // the tolerance, so the LU attempt is made and rejected.
+    {
+        std::vector<double> lu = m, cwork(8);
+        std::vector<int> ipiv(2), ciwork(2);
+        int finfo = -1, cinfo = -1;
+        double anorm = dlange_("1", &n, &n, lu.data(), &n, cwork.data(), 1), rcond = -1.0;
+        dgetrf_(&n, &n, lu.data(), &n, ipiv.data(), &finfo);
+        ASSERT_EQ(finfo, 0);
+        dgecon_("1", &n, lu.data(), &n, &anorm, &rcond, cwork.data(), ciwork.data(), &cinfo, 1);
+        ASSERT_EQ(cinfo, 0);
+        ASSERT_LE(rcond, kTolerance);
+    }
+    RankRevealing oracle = lapackMinimumNorm(2, m.data(), b.data(), kTolerance);
+    ASSERT_EQ(oracle.rank, 1);
+    ASSERT_EQ(oracle.tail.size(), 1u);
+    const int undetermined = *oracle.tail.begin();
+    EXPECT_EQ(console.take(), "... System of equations is singular at Time = 2.5\n"
+                              "...    Linear system of equations number = 7\n"
+                              "...    Variables X(i) which cannot be uniquely computed:\n"
+                              "... " + std::to_string(undetermined) + "\n"
+                              "... Simulation continues with minimum norm solution.\n");
+    std::vector<int> flags(iwork.begin() + 1 + n, iwork.begin() + 1 + 2 * n);
+    EXPECT_EQ(flagged(flags), oracle.tail);
+    for (int i = 0; i < 2; ++i) EXPECT_NEAR(x[i], oracle.x[i], 1e-12) << i;
 }
 
 TEST(LinearSolverMinNorm, Clear)
