@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <set>
@@ -16,6 +17,7 @@
 #include "capture.h"
 #include "lapack_oracles.h"
 #include "solvers/linear_solver.h"
+#include "tolerance_bands.h"
 
 namespace {
 
@@ -584,6 +586,10 @@ TEST(LinearSolver, VariableStepTolerance)
     EXPECT_NEAR(x[1], 1e6, 1e-9);
 }
 
+// The same systems on both sides of the tolerances with a variable-step host
+// solver: only a reciprocal condition at most 2.2e-9 leaves the LU path.
+TEST(LinearSolver, VariableStepToleranceBands) { expectToleranceBands(false); }
+
 #ifdef PLOVIX_COUNT_ALLOCATIONS
 TEST(LinearSolver, NoHeapAllocation)
 {
@@ -855,6 +861,50 @@ TEST(LinearSolverMinNorm, LinpackSolve)
         EXPECT_EQ(text.substr(0, head.size()), head) << text;
         if (!condition.empty()) {
             EXPECT_EQ(text.substr(head.size()), condition + "\n");
+        }
+    }
+}
+
+// The LINPACK solve calls A singular when 1 + rcond/100 rounds to 1, that is
+// for a reciprocal condition up to about 1.1e-14: diag(1, 5e-15) is refused
+// (with DGECON's condition number, which is exact for a diagonal, printed as
+// %G), diag(1, 2e-14) is solved as DGESV solves it. Both have nonzero pivots.
+TEST(LinearSolverMinNorm, LinpackSolveAroundItsSingularThreshold)
+{
+    struct Case {
+        double d;
+        bool singular;
+    } cases[] = {{5e-15, true}, {2e-14, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.d);
+        int n = 2, one = 1, ierr = -1, info = -1;
+        const std::vector<double> a0 = {1.0, 0.0, 0.0, c.d}, b0 = {1.0, c.d};
+        std::vector<double> lu = a0, cwork(8);
+        std::vector<int> ipiv(2), ciwork(2);
+        double anorm = dlange_("1", &n, &n, lu.data(), &n, cwork.data(), 1), rcond = -1.0;
+        dgetrf_(&n, &n, lu.data(), &n, ipiv.data(), &info);
+        dgecon_("1", &n, lu.data(), &n, &anorm, &rcond, cwork.data(), ciwork.data(), &info, 1);
+        ASSERT_EQ(rcond, c.d);
+
+        std::vector<double> a = a0, b = b0, z(2);
+        std::vector<int> ipvt(2);
+        ConsoleCapture console;
+        linSysSolveLinpack(a.data(), &n, &n, b.data(), z.data(), ipvt.data(), &ierr);
+        if (c.singular) {
+            char condition[40];
+            std::snprintf(condition, sizeof condition, "%G", 1.0 / rcond);
+            EXPECT_EQ(ierr, 1);
+            EXPECT_EQ(console.take(), std::string("--- Error in Quorva model:\n"
+                                                  "---    System of equations is singular.\n"
+                                                  "---   Condition number = ") +
+                                          condition + "\n");
+            EXPECT_EQ(b, b0);
+        } else {
+            EXPECT_EQ(ierr, 0);
+            EXPECT_EQ(console.take(), "");
+            std::vector<double> f = a0, expected = b0;
+            dgesv_(&n, &one, f.data(), &n, ipiv.data(), expected.data(), &n, &info);
+            for (int i = 0; i < n; ++i) EXPECT_NEAR(b[i], expected[i], 1e-15) << i;
         }
     }
 }
