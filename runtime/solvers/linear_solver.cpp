@@ -1,6 +1,6 @@
 // Dense linear-system solver: LU with a condition estimate, the rank-revealing
 // QR fallback with the minimum-norm answer, the older reverse-communication
-// builder and LINPACK solve, and the dot products.
+// builder and LINPACK solve.
 //
 // The rank-revealing path is LAPACK's DGELSX taken apart (QR with column
 // pivoting, incremental condition estimation, reduction of the trapezoid,
@@ -614,36 +614,4 @@ int linSysSolveLinpack(double* A, const int* lda, const int* n, double* b, doubl
     const int job = 0;
     luSolve(A, lda, n, ipvt, b, &job);
     return 0;
-}
-
-double dotProductUnrolled(const int* n, const double* x, const int* incx, const double* y,
-                          const int* incy)
-{
-    const int nn = *n;
-    double sum = 0.0;
-    if (nn <= 0) return sum;
-    if (*incx == 1 && *incy == 1) {
-        int i = 0;
-        for (; i + 5 <= nn; i += 5)
-            sum = sum + x[i] * y[i] + x[i + 1] * y[i + 1] + x[i + 2] * y[i + 2] +
-                  x[i + 3] * y[i + 3] + x[i + 4] * y[i + 4];
-        for (; i < nn; ++i) sum += x[i] * y[i];
-        return sum;
-    }
-    const std::ptrdiff_t sx = *incx, sy = *incy;
-    std::ptrdiff_t ix = sx < 0 ? (1 - nn) * sx : 0;
-    std::ptrdiff_t iy = sy < 0 ? (1 - nn) * sy : 0;
-    for (int i = 0; i < nn; ++i) {
-        sum += x[ix] * y[iy];
-        ix += sx;
-        iy += sy;
-    }
-    return sum;
-}
-
-double dotUnit(const int* n, const double* x, const double* y)
-{
-    double sum = 0.0;
-    for (int i = 0; i < *n; ++i) sum += x[i] * y[i];
-    return sum;
 }

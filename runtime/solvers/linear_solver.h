@@ -90,12 +90,6 @@ int linSysClear(double* A, const int* lda, const int* n, double* b, int* ierr);
 int linSysSolveLinpack(double* A, const int* lda, const int* n, double* b, double* z, int* ipvt,
                        int* ierr);
 
-// Dot products: DDOT's argument form (unit strides summed in groups of five),
-// and a plain unit-stride sum in index order. Both are 0 for n <= 0.
-double dotProductUnrolled(const int* n, const double* x, const int* incx, const double* y,
-                          const int* incy);
-double dotUnit(const int* n, const double* x, const double* y);
-
 // The argument-error routine of BLAS and LAPACK (link symbol xerbla_): it
 // does nothing and returns 0, so an argument error never stops the block.
 int XERBLA(const char* srname, const int* info);
