@@ -730,24 +730,37 @@ TEST(LinearSolverMinNorm, QrvlinBuildsAndSolves)
     EXPECT_EQ(console.take(), "... Wrong input argument of QRVLIN, InvRev = 3\n");
 }
 
+// A whole QRVLIN solve of f from the start code given, the singular-system
+// warning switched on; the work arrays start as garbage.
+struct QrvlinSolve {
+    int invRev;
+    int ierr = -1;
+    std::vector<double> x;
+    std::vector<int> iwork;
+};
+QrvlinSolve solveByQrvlin(AffineResidual& f, int start, int system, double time)
+{
+    int n = f.n, lda = f.n, warnSwitch = 1, warnLevel = 80;
+    QrvlinSolve run{start, -1, std::vector<double>(n), std::vector<int>(2 * n + 1, -7)};
+    std::vector<double> res(n), a(n * n), work(n + n * (n + 4), kNaN);
+    for (int calls = 0; calls < n + 8 && run.invRev != 0; ++calls) {
+        QRVLIN(&run.invRev, &n, run.x.data(), res.data(), a.data(), &lda, work.data(),
+               run.iwork.data(), &time, &warnSwitch, &warnLevel, &system, &run.ierr);
+        if (run.invRev != 0) res = f(run.x);
+    }
+    return run;
+}
+
 TEST(LinearSolverMinNorm, QrvlinOnASingularConsistentResidual)
 {
     // [[1, 2], [2, 4]] x = (3, 6): minimum norm (0.6, 1.2), variable 2 undetermined.
     AffineResidual f{2, {1.0, 2.0, 2.0, 4.0}, {3.0, 6.0}, 0, {}};
-    int n = 2, lda = 2, invRev = -5, warnSwitch = 1, warnLevel = 80, system = 2, ierr = -1;
-    double time = 3.0;
-    std::vector<double> x(2), res(2), a(4), work(14);
-    std::vector<int> iwork(5);
     ConsoleCapture console;
-    for (int calls = 0; calls < 10 && invRev != 0; ++calls) {
-        QRVLIN(&invRev, &n, x.data(), res.data(), a.data(), &lda, work.data(), iwork.data(), &time,
-               &warnSwitch, &warnLevel, &system, &ierr);
-        if (invRev != 0) res = f(x);
-    }
-    EXPECT_EQ(invRev, 0);
-    EXPECT_EQ(ierr, 0);
-    EXPECT_NEAR(x[0], 0.6, 1e-14);
-    EXPECT_NEAR(x[1], 1.2, 1e-14);
+    QrvlinSolve run = solveByQrvlin(f, -5, 2, 3.0);
+    EXPECT_EQ(run.invRev, 0);
+    EXPECT_EQ(run.ierr, 0);
+    EXPECT_NEAR(run.x[0], 0.6, 1e-14);
+    EXPECT_NEAR(run.x[1], 1.2, 1e-14);
     EXPECT_EQ(console.take(), "... System of equations is singular at Time = 3\n"
                               "...    Linear system of equations number = 2\n"
                               "...    Variables X(i) which cannot be uniquely computed:\n"
@@ -763,18 +776,11 @@ TEST(LinearSolverMinNorm, QrvlinOnASingularConsistentResidual)
 TEST(LinearSolverMinNorm, QrvlinOnANearlySingularResidualFlagsOnlyTheUndetermined)
 {
     AffineResidual f{2, {1.0, 1.0, 1.0, 1.0 + 1e-12}, {2.0, 2.0}, 0, {}};
-    int n = 2, lda = 2, invRev = -1, warnSwitch = 1, warnLevel = 80, system = 7, ierr = -1;
-    double time = 2.5;
-    std::vector<double> x(2), res(2), a(4), work(2 + 2 * 6, kNaN);
-    std::vector<int> iwork(5, -7);
+    int n = 2;
     ConsoleCapture console;
-    for (int calls = 0; calls < 10 && invRev != 0; ++calls) {
-        QRVLIN(&invRev, &n, x.data(), res.data(), a.data(), &lda, work.data(), iwork.data(), &time,
-               &warnSwitch, &warnLevel, &system, &ierr);
-        if (invRev != 0) res = f(x);
-    }
-    ASSERT_EQ(invRev, 0);
-    EXPECT_EQ(ierr, 0);
+    QrvlinSolve run = solveByQrvlin(f, -1, 7, 2.5);
+    ASSERT_EQ(run.invRev, 0);
+    EXPECT_EQ(run.ierr, 0);
     EXPECT_EQ(f.evaluations, 3);
 
     // The matrix QRVLIN assembles (column j = res(e_j) + b, b = -res(0)), as
@@ -810,9 +816,9 @@ TEST(LinearSolverMinNorm, QrvlinOnANearlySingularResidualFlagsOnlyTheUndetermine
                               "...    Variables X(i) which cannot be uniquely computed:\n"
                               "... " + std::to_string(undetermined) + "\n"
                               "... Simulation continues with minimum norm solution.\n");
-    std::vector<int> flags(iwork.begin() + 1 + n, iwork.begin() + 1 + 2 * n);
+    std::vector<int> flags(run.iwork.begin() + 1 + n, run.iwork.begin() + 1 + 2 * n);
     EXPECT_EQ(flagged(flags), oracle.tail);
-    for (int i = 0; i < 2; ++i) EXPECT_NEAR(x[i], oracle.x[i], 1e-12) << i;
+    for (int i = 0; i < 2; ++i) EXPECT_NEAR(run.x[i], oracle.x[i], 1e-12) << i;
 }
 
 TEST(LinearSolverMinNorm, Clear)
