@@ -1,6 +1,6 @@
 // Dense linear-system solver: LU with a condition estimate, the rank-revealing
 // QR fallback with the minimum-norm answer, the older reverse-communication
-// builder and LINPACK solve, and the dot products.
+// builder and LINPACK solve.
 //
 // The rank-revealing path is LAPACK's DGELSX taken apart (QR with column
 // pivoting, incremental condition estimation, reduction of the trapezoid,
@@ -60,13 +60,17 @@ void reportComponent(const char* what, int component, int systemNumber, double v
     printLine(line);
 }
 
-void reportLeadingDimension(int lda, int n)
+// A leading dimension below the order is an argument error: nothing can be
+// read or solved, so it gets its own line and none of the solve's reports.
+bool leadingDimensionRefused(int lda, int n)
 {
+    if (n <= 0 || lda >= n) return false;
     char line[200];
     std::snprintf(line, sizeof line,
                   "Leading dimension %ld is less than the order %ld of the linear system",
                   static_cast<long>(lda), static_cast<long>(n));
     printLine(line);
+    return true;
 }
 
 inline bool notFinite(double v) { return std::isnan(v) || std::fabs(v) >= kLargest; }
@@ -234,6 +238,214 @@ void printFailure(const double* time, const int* systemNumber)
     messageLine(" ");
 }
 
+// ---- The stages of linSysFactorSolve ----
+//
+// One call reads its arrays through FactorSolveCall: the caller's A, the
+// slices of work and iwork (layout in the comments of each member), the
+// tolerance and the system number for the reports. The flow is
+// linSysFactorSolve's body: report a non-finite right-hand side, factorise
+// unless usable factors are kept (equilibrate, try LU with its condition
+// estimate, else the rank-revealing QR), solve with the factors in use, and
+// check the answer.
+
+struct FactorSolveCall {
+    const int* n;  // by address, as LAPACK takes it
+    int order;
+    const double* A;
+    const int* lda;
+    double tolerance;
+    int systemNumber;
+    double* factors;       // work 1 to n²: the factors, leading dimension n
+    double* tau;           // QR: Householder scalars; LU: DGECON's 4n work
+    double* tauTrapezoid;  // the trapezoid's scalars (DGEQPF's 3n work)
+    double* estimateMin;   // later the permutation markers and scratch
+    double* estimateMax;   // later the saved b of the residual check
+    double* rowScale;
+    double* columnScale;
+    int* pivots;        // iwork 0 to n-1
+    int* rank;          // iwork n
+    int* undetermined;  // the caller's flags (iwork from n + 1 for the drivers)
+};
+
+FactorSolveCall sliceArrays(const double* A, const int* lda, const int* n, double tolerance,
+                            int systemNumber, int* iwork, double* work, int* undetermined)
+{
+    const int nn = *n;
+    double* tau = work + square(nn);
+    return FactorSolveCall{.n = n,
+                           .order = nn,
+                           .A = A,
+                           .lda = lda,
+                           .tolerance = tolerance,
+                           .systemNumber = systemNumber,
+                           .factors = work,
+                           .tau = tau,
+                           .tauTrapezoid = tau + nn,
+                           .estimateMin = tau + 2 * nn,
+                           .estimateMax = tau + 3 * nn,
+                           .rowScale = tau + 4 * nn,
+                           .columnScale = tau + 5 * nn,
+                           .pivots = iwork,
+                           .rank = iwork + nn,
+                           .undetermined = undetermined};
+}
+
+// A non-finite right-hand side is reported; nothing else follows from it.
+void reportNonFiniteRhs(const FactorSolveCall& c, const double* x)
+{
+    for (int i = 0; i < c.order; ++i)
+        if (notFinite(x[i])) reportComponent("Rhs", i + 1, c.systemNumber, x[i]);
+}
+
+// The kind of factors the state word names, if the arrays can hold them.
+int keptFactorKind(const FactorSolveCall& c, int state)
+{
+    int kind = state & linSysFactorMask;
+    if (kind != linSysNoFactors && !cachedFactorsUsable(kind, c.order, c.pivots, c.estimateMin))
+        kind = linSysNoFactors;
+    return kind;
+}
+
+// Row and column scaling as DGEEQU chooses it, applied to the copy of A by
+// DLAQGE; failed for a zero row or column (the copy is then left unscaled).
+struct Equilibration {
+    int scale = 0;  // linSysRowsScaled and linSysColumnsScaled bits
+    bool failed = false;
+    double rowcnd = 0.0, colcnd = 0.0, amax = 0.0;
+};
+
+Equilibration equilibrate(const FactorSolveCall& c)
+{
+    Equilibration e;
+    int einfo = 0;
+    dgeequ_(c.n, c.n, c.A, c.lda, c.rowScale, c.columnScale, &e.rowcnd, &e.colcnd, &e.amax,
+            &einfo);
+    if (einfo != 0) {
+        e.failed = true;
+    } else {
+        char equed = 'N';
+        dlaqge_(c.n, c.n, c.factors, c.n, c.rowScale, c.columnScale, &e.rowcnd, &e.colcnd,
+                &e.amax, &equed, 1);
+        e.scale = equilibrationState(equed);
+    }
+    return e;
+}
+
+// LU of the (scaled) copy, kept only without a zero pivot and with a
+// reciprocal condition estimate above the tolerance.
+bool factorLu(const FactorSolveCall& c)
+{
+    bool failed = false;
+    double anorm = dlange_("1", c.n, c.n, c.factors, c.n, c.tau, 1);
+    int finfo = 0;
+    dgetrf_(c.n, c.n, c.factors, c.n, c.pivots, &finfo);
+    if (finfo != 0) {
+        failed = true;
+    } else {
+        double rcond = 0.0;
+        int cinfo = 0;
+        dgecon_("1", c.n, c.factors, c.n, &anorm, &rcond, c.tau, c.undetermined, &cinfo, 1);
+        // A NaN estimate is no evidence of a regular matrix.
+        if (cinfo != 0 || !(rcond > c.tolerance)) failed = true;
+    }
+    // DGECON leaves its signs in the flags' place.
+    for (int i = 0; i < c.order; ++i) c.undetermined[i] = 0;
+    return !failed;
+}
+
+// QR with column pivoting of the (scaled) copy, made afresh when an earlier
+// stage overwrote it; its numerical rank; the trapezoid of a deficient rank
+// reduced to a triangle.
+void factorRankRevealing(const FactorSolveCall& c, Equilibration e, bool copyAgain)
+{
+    if (copyAgain) {
+        copyMatrix(c.A, *c.lda, c.order, c.factors);
+        if (e.scale != 0) {
+            char equed = 'N';
+            dlaqge_(c.n, c.n, c.factors, c.n, c.rowScale, c.columnScale, &e.rowcnd, &e.colcnd,
+                    &e.amax, &equed, 1);
+        }
+    }
+    for (int i = 0; i < c.order; ++i) c.pivots[i] = 0;  // every column free
+    int qinfo = 0;
+    dgeqpf_(c.n, c.n, c.factors, c.n, c.pivots, c.tau, c.tauTrapezoid, &qinfo);
+    int rank = estimateRank(c.order, c.factors, c.order, c.tolerance, c.estimateMin,
+                            c.estimateMax);
+    if (rank > 0 && rank < c.order) {
+        int tinfo = 0;
+        dtzrqf_(&rank, c.n, c.factors, c.n, c.tauTrapezoid, &tinfo);
+    }
+    *c.rank = rank;
+}
+
+// Factorises A as the flags ask; returns the new state word.
+int factorise(const FactorSolveCall& c, int flags)
+{
+    copyMatrix(c.A, *c.lda, c.order, c.factors);
+    Equilibration e;
+    if (flags & linSysEquilibrate) e = equilibrate(c);
+    bool failed = e.failed;
+    if (!(flags & linSysForceQr) && !failed) {
+        if (factorLu(c)) return e.scale | linSysLuValid;
+        failed = true;
+    }
+    factorRankRevealing(c, e, failed);
+    return e.scale | linSysQrValid;
+}
+
+// Q'b, the components beyond the rank cleared and their variables flagged,
+// and the minimum-norm answer; the INFO of the solve.
+int solveMinimumNorm(const FactorSolveCall& c, int rank, double* x)
+{
+    int info = linSysMinimumNorm;
+    for (int i = 0; i < c.order; ++i) c.undetermined[i] = 0;
+    int oinfo = 0;
+    dorm2r_("L", "T", c.n, &kOne, c.n, c.factors, c.n, c.tau, x, c.n, c.estimateMin, &oinfo, 1,
+            1);
+    if (rank >= c.order) info = linSysSolved;
+    for (int i = rank; i < c.order; ++i) {
+        c.undetermined[i] = 1;
+        x[i] = 0.0;
+    }
+    minimumNormAnswer(c.order, rank, c.factors, c.order, c.tauTrapezoid, c.pivots, x,
+                      c.undetermined, c.estimateMin);
+    return info;
+}
+
+// r = b - A·x with the caller's A and the saved b: a component above the
+// tolerance (or a NaN one) makes the system inconsistent.
+int checkResidual(const FactorSolveCall& c, const double* x, double* savedB, int info)
+{
+    const double minusOne = -1.0, plusOne = 1.0;
+    dgemv_("N", c.n, c.n, &minusOne, c.A, c.lda, x, &kOne, &plusOne, savedB, &kOne, 1);
+    for (int i = 0; i < c.order; ++i) {
+        if (std::fabs(savedB[i]) <= c.tolerance) continue;
+        reportComponent("Residual", i + 1, c.systemNumber, savedB[i]);
+        if (!ignoreLinearSolveErrors) info = linSysFailed;
+    }
+    return info;
+}
+
+// A solution component that is not finite fails the solve.
+int checkSolutionFinite(const FactorSolveCall& c, const double* x, const char* const* names,
+                        int info)
+{
+    for (int i = 0; i < c.order; ++i) {
+        if (!notFinite(x[i])) continue;
+        if (names != nullptr) {
+            char line[200];
+            const char* name = names[i] != nullptr ? names[i] : "";
+            std::snprintf(line, sizeof line, "In system %ld %.50s = %e",
+                          static_cast<long>(c.systemNumber), name, x[i]);
+            printLine(line);
+        } else {
+            reportComponent("Solution", i + 1, c.systemNumber, x[i]);
+        }
+        if (!ignoreLinearSolveErrors) info = linSysFailed;
+    }
+    return info;
+}
+
 }  // namespace
 
 int linSysFactorSolve(const int* flags, const double* A, const int* lda, const int* n, double* x,
@@ -241,142 +453,41 @@ int linSysFactorSolve(const int* flags, const double* A, const int* lda, const i
                       int* info, const int* systemNumber, const char* const* names)
 {
     const int nn = *n;
-    const int ld = *lda;
-    const double tolerance = *tol;
-    const int sys = *systemNumber;
     *info = linSysSolved;
     if (nn <= 0) return 0;
-    if (ld < nn) {
-        reportLeadingDimension(ld, nn);
+    if (leadingDimensionRefused(*lda, nn)) {
         *info = linSysFailed;
         return 0;
     }
+    const FactorSolveCall c =
+        sliceArrays(A, lda, n, *tol, *systemNumber, iwork, work, undetermined);
 
-    for (int i = 0; i < nn; ++i)
-        if (notFinite(x[i])) reportComponent("Rhs", i + 1, sys, x[i]);
+    reportNonFiniteRhs(c, x);
 
-    const std::ptrdiff_t nsq = square(nn);
-    double* f = work;                      // the factors, leading dimension n
-    double* tau = work + nsq;              // QR: Householder scalars; LU: DGECON's 4n work
-    double* tauTrapezoid = tau + nn;       // the trapezoid's scalars (DGEQPF's 3n work)
-    double* estimateMin = tau + 2 * nn;    // later the permutation markers and scratch
-    double* estimateMax = tau + 3 * nn;    // later the saved b of the residual check
-    double* rowScale = tau + 4 * nn;
-    double* columnScale = tau + 5 * nn;
-    int* pivots = iwork;
-
-    int kind = *state & linSysFactorMask;
-    if (kind != linSysNoFactors && !cachedFactorsUsable(kind, nn, iwork, estimateMin))
-        kind = linSysNoFactors;
-
+    int kind = keptFactorKind(c, *state);
     if (kind == linSysNoFactors) {
-        copyMatrix(A, ld, nn, f);
-        int scale = 0;
-        bool failed = false;
-        double rowcnd = 0.0, colcnd = 0.0, amax = 0.0;
-        if (*flags & linSysEquilibrate) {
-            int einfo = 0;
-            dgeequ_(n, n, A, lda, rowScale, columnScale, &rowcnd, &colcnd, &amax, &einfo);
-            if (einfo != 0) {
-                failed = true;  // a zero row or column
-            } else {
-                char equed = 'N';
-                dlaqge_(n, n, f, n, rowScale, columnScale, &rowcnd, &colcnd, &amax, &equed, 1);
-                scale = equilibrationState(equed);
-            }
-        }
-        if (!(*flags & linSysForceQr) && !failed) {
-            double anorm = dlange_("1", n, n, f, n, tau, 1);
-            int finfo = 0;
-            dgetrf_(n, n, f, n, pivots, &finfo);
-            if (finfo != 0) {
-                failed = true;
-            } else {
-                double rcond = 0.0;
-                int cinfo = 0;
-                dgecon_("1", n, f, n, &anorm, &rcond, tau, undetermined, &cinfo, 1);
-                // A NaN estimate is no evidence of a regular matrix.
-                if (cinfo != 0 || !(rcond > tolerance)) failed = true;
-            }
-            // DGECON leaves its signs in the flags' place.
-            for (int i = 0; i < nn; ++i) undetermined[i] = 0;
-            if (!failed) kind = linSysLuValid;
-        }
-        if (kind == linSysNoFactors) {
-            if (failed) {
-                copyMatrix(A, ld, nn, f);
-                if (scale != 0) {
-                    char equed = 'N';
-                    dlaqge_(n, n, f, n, rowScale, columnScale, &rowcnd, &colcnd, &amax, &equed,
-                            1);
-                }
-            }
-            for (int i = 0; i < nn; ++i) pivots[i] = 0;  // every column free
-            int qinfo = 0;
-            dgeqpf_(n, n, f, n, pivots, tau, tauTrapezoid, &qinfo);
-            int rank = estimateRank(nn, f, nn, tolerance, estimateMin, estimateMax);
-            if (rank > 0 && rank < nn) {
-                int tinfo = 0;
-                dtzrqf_(&rank, n, f, n, tauTrapezoid, &tinfo);
-            }
-            iwork[nn] = rank;
-            kind = linSysQrValid;
-        }
-        *state = scale | kind;
+        *state = factorise(c, *flags);
+        kind = *state & linSysFactorMask;
     }
 
-    // Solve.
-    const int rank = kind == linSysQrValid ? iwork[nn] : nn;
-    const bool checkResidual = kind == linSysQrValid && rank < nn;
-    double* savedB = estimateMax;
-    if (checkResidual) std::memcpy(savedB, x, sizeof(double) * static_cast<std::size_t>(nn));
+    // Solve with the factors in use, between the row and column scalings.
+    const int rank = kind == linSysQrValid ? *c.rank : nn;
+    const bool residualChecked = kind == linSysQrValid && rank < nn;
+    double* savedB = c.estimateMax;
+    if (residualChecked) std::memcpy(savedB, x, sizeof(double) * static_cast<std::size_t>(nn));
     if (*state & linSysRowsScaled)
-        for (int i = 0; i < nn; ++i) x[i] *= rowScale[i];
-
+        for (int i = 0; i < nn; ++i) x[i] *= c.rowScale[i];
     if (kind == linSysLuValid) {
         int sinfo = 0;
-        dgetrs_("N", n, &kOne, f, n, pivots, x, n, &sinfo, 1);
+        dgetrs_("N", n, &kOne, c.factors, n, c.pivots, x, n, &sinfo, 1);
     } else {
-        *info = linSysMinimumNorm;
-        for (int i = 0; i < nn; ++i) undetermined[i] = 0;
-        int oinfo = 0;
-        dorm2r_("L", "T", n, &kOne, n, f, n, tau, x, n, estimateMin, &oinfo, 1, 1);
-        if (rank >= nn) *info = linSysSolved;
-        for (int i = rank; i < nn; ++i) {
-            undetermined[i] = 1;
-            x[i] = 0.0;
-        }
-        minimumNormAnswer(nn, rank, f, nn, tauTrapezoid, pivots, x, undetermined, estimateMin);
+        *info = solveMinimumNorm(c, rank, x);
     }
-
     if (*state & linSysColumnsScaled)
-        for (int i = 0; i < nn; ++i) x[i] *= columnScale[i];
+        for (int i = 0; i < nn; ++i) x[i] *= c.columnScale[i];
 
-    // Checks.
-    if (checkResidual) {
-        // r = b - A·x with the caller's A; a NaN residual fails as well.
-        const double minusOne = -1.0, plusOne = 1.0;
-        dgemv_("N", n, n, &minusOne, A, lda, x, &kOne, &plusOne, savedB, &kOne, 1);
-        for (int i = 0; i < nn; ++i) {
-            if (std::fabs(savedB[i]) <= tolerance) continue;
-            reportComponent("Residual", i + 1, sys, savedB[i]);
-            if (!ignoreLinearSolveErrors) *info = linSysFailed;
-        }
-    } else {
-        for (int i = 0; i < nn; ++i) {
-            if (!notFinite(x[i])) continue;
-            if (names != nullptr) {
-                char line[200];
-                const char* name = names[i] != nullptr ? names[i] : "";
-                std::snprintf(line, sizeof line, "In system %ld %.50s = %e",
-                              static_cast<long>(sys), name, x[i]);
-                printLine(line);
-            } else {
-                reportComponent("Solution", i + 1, sys, x[i]);
-            }
-            if (!ignoreLinearSolveErrors) *info = linSysFailed;
-        }
-    }
+    *info = residualChecked ? checkResidual(c, x, savedB, *info)
+                            : checkSolutionFinite(c, x, names, *info);
     return 0;
 }
 
@@ -390,6 +501,10 @@ int linSysSolve(const int* systemNumber, const int* flags, const double* A, cons
         solveTolerance = kBaseTolerance;
         if (fixedStepSolverFlag) solveTolerance *= 10000.0;
         solveToleranceSet = 1;
+    }
+    if (leadingDimensionRefused(*lda, *n)) {
+        *ierr = 1;
+        return 0;
     }
     int info = 0;
     int* undetermined = *n > 0 ? iwork + *n + 1 : iwork;
@@ -422,8 +537,7 @@ int linSysFactorSolveMinNorm(const int* flags, double* A, const int* lda, const 
     const double tolerance = *tol;
     *info = linSysSolved;
     if (nn <= 0) return 0;
-    if (ld < nn) {
-        reportLeadingDimension(ld, nn);
+    if (leadingDimensionRefused(ld, nn)) {
         *info = linSysFailed;
         return 0;
     }
@@ -491,6 +605,10 @@ int linSysSolveMinNorm(const int* systemNumber, const int* flags, double* A, con
         minNormTolerance = kBaseTolerance;
         minNormToleranceSet = 1;
     }
+    if (leadingDimensionRefused(*lda, *n)) {
+        *ierr = 1;
+        return 0;
+    }
     int info = 0;
     int* undetermined = *n > 0 ? iwork + *n : iwork;
     linSysFactorSolveMinNorm(flags, A, lda, n, x, &minNormTolerance, iwork, work, undetermined,
@@ -514,8 +632,7 @@ int QRVLIN(int* InvRev, const int* n, double* x, const double* res, double* A, c
         *InvRev = 0;  // nothing to build
         return 0;
     }
-    if (*lda < nn) {
-        reportLeadingDimension(*lda, nn);
+    if (leadingDimensionRefused(*lda, nn)) {
         *ierr = 1;
         *InvRev = 0;
         return 0;
@@ -583,8 +700,7 @@ int linSysSolveLinpack(double* A, const int* lda, const int* n, double* b, doubl
     const int nn = *n;
     *ierr = 0;
     if (nn <= 0) return 0;
-    if (*lda < nn) {
-        reportLeadingDimension(*lda, nn);
+    if (leadingDimensionRefused(*lda, nn)) {
         *ierr = 1;
         return 0;
     }
@@ -606,36 +722,4 @@ int linSysSolveLinpack(double* A, const int* lda, const int* n, double* b, doubl
     const int job = 0;
     luSolve(A, lda, n, ipvt, b, &job);
     return 0;
-}
-
-double dotProductUnrolled(const int* n, const double* x, const int* incx, const double* y,
-                          const int* incy)
-{
-    const int nn = *n;
-    double sum = 0.0;
-    if (nn <= 0) return sum;
-    if (*incx == 1 && *incy == 1) {
-        int i = 0;
-        for (; i + 5 <= nn; i += 5)
-            sum = sum + x[i] * y[i] + x[i + 1] * y[i + 1] + x[i + 2] * y[i + 2] +
-                  x[i + 3] * y[i + 3] + x[i + 4] * y[i + 4];
-        for (; i < nn; ++i) sum += x[i] * y[i];
-        return sum;
-    }
-    const std::ptrdiff_t sx = *incx, sy = *incy;
-    std::ptrdiff_t ix = sx < 0 ? (1 - nn) * sx : 0;
-    std::ptrdiff_t iy = sy < 0 ? (1 - nn) * sy : 0;
-    for (int i = 0; i < nn; ++i) {
-        sum += x[ix] * y[iy];
-        ix += sx;
-        iy += sy;
-    }
-    return sum;
-}
-
-double dotUnit(const int* n, const double* x, const double* y)
-{
-    double sum = 0.0;
-    for (int i = 0; i < *n; ++i) sum += x[i] * y[i];
-    return sum;
 }

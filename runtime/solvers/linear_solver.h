@@ -39,7 +39,8 @@ extern int ignoreLinearSolveErrors;
 // x holds b on entry and the solution on return; time is printed in the
 // messages; the singular-system warning prints when warnSwitch is 1 and
 // warnLevel at least 80; names holds n variable names or is null; ierr is
-// set to 0, then to 1 on failure. Result 0.
+// set to 0, then to 1 on failure. Result 0. A leading dimension below n is an
+// argument error: it prints its own line, and only that, and sets ierr to 1.
 //
 // The tolerance is fixed at the first call in the life of the library, 1e4
 // times larger when the host's solver has a fixed step at that call.
@@ -71,7 +72,8 @@ int QRVLIN(int* InvRev, const int* n, double* x, const double* res, double* A, c
 
 // The older driver and core, without factor cache (they factorise on every
 // call; the QR path overwrites A). work holds at least n(n + 4) doubles;
-// undetermined is iwork from element n on.
+// undetermined is iwork from element n on. The driver refuses a leading
+// dimension below n as linSysSolve does, the core with info 2.
 int linSysSolveMinNorm(const int* systemNumber, const int* flags, double* A, const int* lda,
                        const int* n, double* x, const double* time, const int* warnSwitch,
                        const int* warnLevel, double* work, int* iwork, int* ierr);
@@ -87,12 +89,6 @@ int linSysClear(double* A, const int* lda, const int* n, double* b, int* ierr);
 // reported and b left as it was.
 int linSysSolveLinpack(double* A, const int* lda, const int* n, double* b, double* z, int* ipvt,
                        int* ierr);
-
-// Dot products: DDOT's argument form (unit strides summed in groups of five),
-// and a plain unit-stride sum in index order. Both are 0 for n <= 0.
-double dotProductUnrolled(const int* n, const double* x, const int* incx, const double* y,
-                          const int* incy);
-double dotUnit(const int* n, const double* x, const double* y);
 
 // The argument-error routine of BLAS and LAPACK (link symbol xerbla_): it
 // does nothing and returns 0, so an argument error never stops the block.

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "blas_kernels.h"
 #include "lapack_routines.h"
-#include "linear_solver.h"
 
 namespace {
 
@@ -51,13 +51,6 @@ int bandArgumentError(int lda, int ml, int mu)
 }
 
 }  // namespace
-
-void axpyUnit(const int* n, const double* alpha, const double* x, double* y)
-{
-    const double a = *alpha;
-    if (*n <= 0 || a == 0.0) return;
-    for (int i = 0; i < *n; ++i) y[i] += a * x[i];
-}
 
 int luFactor(double* a, const int* lda, const int* n, int* ipvt, int* info)
 {

@@ -1,5 +1,5 @@
 // LU factorisation and solution of dense and band matrices in LINPACK's form,
-// over BLAS.
+// over BLAS and the shared kernels of blas_kernels.h.
 //
 // Translated numeric code: every argument by address, arrays indexed from 1
 // in the descriptions, matrices stored by columns with a leading dimension.
@@ -43,6 +43,3 @@ int bandLuFactor(double* abd, const int* lda, const int* n, const int* ml, const
                  int* ipvt, int* info);
 int bandLuSolve(const double* abd, const int* lda, const int* n, const int* ml, const int* mu,
                 const int* ipvt, double* b, const int* job);
-
-// y(1..n) += alpha·x(1..n), unit stride; nothing at all when alpha is 0.
-void axpyUnit(const int* n, const double* alpha, const double* x, double* y);

@@ -8,6 +8,7 @@
 #include "capture.h"
 #include "core/block_state.h"
 #include "solvers/linear_solver.h"
+#include "tolerance_bands.h"
 
 namespace {
 
@@ -50,6 +51,11 @@ TEST(LinearSolverFixedStep, ToleranceIsTenThousandTimesLarger)
         EXPECT_EQ(console.take(), failure);
     }
 }
+
+// With the larger tolerance a reciprocal condition between 2.2e-6 and 2.2e-5
+// (and one exactly at 2.2e-5) takes the minimum-norm path, one above it
+// still the LU path.
+TEST(LinearSolverFixedStep, ToleranceBands) { expectToleranceBands(true); }
 
 // The older driver keeps its own tolerance, without the fixed-step factor.
 TEST(LinearSolverFixedStep, OlderDriverIsUnaffected)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <set>
@@ -16,6 +17,7 @@
 #include "capture.h"
 #include "lapack_oracles.h"
 #include "solvers/linear_solver.h"
+#include "tolerance_bands.h"
 
 namespace {
 
@@ -154,6 +156,8 @@ TEST(LinearSolver, RegularSystemsOnEveryPath)
                 EXPECT_NEAR(x[i], oracle[i], bound) << i;
             }
             EXPECT_EQ(s.a, std::vector<double>(c.a, c.a + n * n));  // A is not changed
+            // DGECON's sign work shares the flags' place: nothing of it stays.
+            EXPECT_EQ(s.undetermined(), std::vector<int>(n, 0));
         }
     }
 }
@@ -444,9 +448,8 @@ TEST(LinearSolver, ZeroMatrixHasRankZero)
     }
 }
 
-// An empty system touches nothing; a leading dimension below the order is
-// refused before anything is read or written.
-TEST(LinearSolver, EmptyOrderAndShortLeadingDimension)
+// An empty system touches nothing.
+TEST(LinearSolver, EmptyOrder)
 {
     LinearSystem empty(0, std::vector<double>{});
     std::vector<double> x = {7.0};
@@ -459,18 +462,116 @@ TEST(LinearSolver, EmptyOrderAndShortLeadingDimension)
     EXPECT_EQ(empty.work, std::vector<double>(3, 8.0));
     EXPECT_EQ(empty.iwork, std::vector<int>(3, 9));
     EXPECT_EQ(empty.state, 0);
+    EXPECT_EQ(console.take(), "");
+}
 
-    LinearSystem s(2, {1.0, 2.0, 3.0, 4.0});
-    s.lda = 1;
-    std::vector<double> y = {1.0, 1.0};
-    EXPECT_EQ(s.solve(y, 0, 6), 1);
-    EXPECT_EQ(y, (std::vector<double>{1.0, 1.0}));
-    EXPECT_EQ(s.state, 0);
-    EXPECT_EQ(console.take(), "Leading dimension 1 is less than the order 2 of the linear system\n"
-                              " \n"
-                              "LINEAR SYSTEM OF EQUATIONS IS SINGULAR AT TIME = 0\n"
-                              "   linear system of equations number = 6\n"
-                              " \n");
+// A leading dimension below the order is an argument error in every entry
+// point that takes one: nothing was solved, so its own line is the whole
+// report (no singular-system block), the failure code is set and the
+// caller's arrays are as they were. Clearing a matrix larger than its
+// storage keeps its own line.
+TEST(LinearSolver, ShortLeadingDimensionIsAnArgumentError)
+{
+    struct Arrays {
+        std::vector<double> a = {1.0, 2.0, 3.0, 4.0}, x = {1.0, 1.0};
+        std::vector<double> work = std::vector<double>(20, 8.0);
+        std::vector<int> iwork = std::vector<int>(5, 9);
+        int state = 0;
+        int n = 2, lda = 1, system = 6, warnSwitch = 1, warnLevel = 80;
+        double time = 0.5, tol = kTolerance;
+    };
+    const std::string refusal =
+        "Leading dimension 1 is less than the order 2 of the linear system\n";
+    struct EntryCase {
+        const char* name;
+        int (*call)(Arrays&);  // the failure code the entry point reports
+        int failure;
+        std::string text;
+    };
+    const EntryCase cases[] = {
+        {"linSysSolve",
+         [](Arrays& r) {
+             int flags = 0, ierr = -1;
+             linSysSolve(&r.system, &flags, r.a.data(), &r.lda, &r.n, r.x.data(), &r.time,
+                         &r.warnSwitch, &r.warnLevel, r.work.data(), r.iwork.data(), &r.state,
+                         nullptr, &ierr);
+             return ierr;
+         },
+         1, refusal},
+        {"linSysSolveNoNames",
+         [](Arrays& r) {
+             int flags = linSysEquilibrate, ierr = -1;
+             linSysSolveNoNames(&r.system, &flags, r.a.data(), &r.lda, &r.n, r.x.data(), &r.time,
+                                &r.warnSwitch, &r.warnLevel, r.work.data(), r.iwork.data(),
+                                &r.state, &ierr);
+             return ierr;
+         },
+         1, refusal},
+        {"linSysFactorSolve",
+         [](Arrays& r) {
+             int flags = 0, info = -1;
+             linSysFactorSolve(&flags, r.a.data(), &r.lda, &r.n, r.x.data(), &r.tol,
+                               r.iwork.data(), r.work.data(), r.iwork.data() + 3, &r.state, &info,
+                               &r.system, nullptr);
+             return info;
+         },
+         linSysFailed, refusal},
+        {"linSysSolveMinNorm",
+         [](Arrays& r) {
+             int flags = 0, ierr = -1;
+             linSysSolveMinNorm(&r.system, &flags, r.a.data(), &r.lda, &r.n, r.x.data(), &r.time,
+                                &r.warnSwitch, &r.warnLevel, r.work.data(), r.iwork.data(),
+                                &ierr);
+             return ierr;
+         },
+         1, refusal},
+        {"linSysFactorSolveMinNorm",
+         [](Arrays& r) {
+             int flags = 1, info = -1;
+             linSysFactorSolveMinNorm(&flags, r.a.data(), &r.lda, &r.n, r.x.data(), &r.tol,
+                                      r.iwork.data(), r.work.data(), r.iwork.data() + 2, &info);
+             return info;
+         },
+         linSysFailed, refusal},
+        {"QRVLIN",
+         [](Arrays& r) {
+             int invRev = -1, ierr = 0;
+             QRVLIN(&invRev, &r.n, r.x.data(), r.work.data(), r.a.data(), &r.lda,
+                    r.work.data() + 2, r.iwork.data(), &r.time, &r.warnSwitch, &r.warnLevel,
+                    &r.system, &ierr);
+             EXPECT_EQ(invRev, 0);
+             return ierr;
+         },
+         1, refusal},
+        {"linSysSolveLinpack",
+         [](Arrays& r) {
+             int ierr = -1;
+             linSysSolveLinpack(r.a.data(), &r.lda, &r.n, r.x.data(), r.work.data(),
+                                r.iwork.data(), &ierr);
+             return ierr;
+         },
+         1, refusal},
+        {"linSysClear",
+         [](Arrays& r) {
+             int ierr = -1;
+             linSysClear(r.a.data(), &r.lda, &r.n, r.x.data(), &ierr);
+             return ierr;
+         },
+         1, "--- Too large matrix. MaxMat in kxmodel needs to be increased.\n"},
+    };
+    for (const EntryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Arrays r;
+        const Arrays before = r;
+        ConsoleCapture console;
+        EXPECT_EQ(c.call(r), c.failure);
+        EXPECT_EQ(console.take(), c.text);
+        EXPECT_EQ(r.a, before.a);
+        EXPECT_EQ(r.x, before.x);
+        EXPECT_EQ(r.work, before.work);
+        EXPECT_EQ(r.iwork, before.iwork);
+        EXPECT_EQ(r.state, before.state);
+    }
 }
 
 // Without a fixed-step host solver (this process's first call) the tolerance
@@ -484,6 +585,10 @@ TEST(LinearSolver, VariableStepTolerance)
     EXPECT_NEAR(x[0], 1.0, 1e-15);
     EXPECT_NEAR(x[1], 1e6, 1e-9);
 }
+
+// The same systems on both sides of the tolerances with a variable-step host
+// solver: only a reciprocal condition at most 2.2e-9 leaves the LU path.
+TEST(LinearSolver, VariableStepToleranceBands) { expectToleranceBands(false); }
 
 #ifdef PLOVIX_COUNT_ALLOCATIONS
 TEST(LinearSolver, NoHeapAllocation)
@@ -625,29 +730,95 @@ TEST(LinearSolverMinNorm, QrvlinBuildsAndSolves)
     EXPECT_EQ(console.take(), "... Wrong input argument of QRVLIN, InvRev = 3\n");
 }
 
+// A whole QRVLIN solve of f from the start code given, the singular-system
+// warning switched on; the work arrays start as garbage.
+struct QrvlinSolve {
+    int invRev;
+    int ierr = -1;
+    std::vector<double> x;
+    std::vector<int> iwork;
+};
+QrvlinSolve solveByQrvlin(AffineResidual& f, int start, int system, double time)
+{
+    int n = f.n, lda = f.n, warnSwitch = 1, warnLevel = 80;
+    QrvlinSolve run{start, -1, std::vector<double>(n), std::vector<int>(2 * n + 1, -7)};
+    std::vector<double> res(n), a(n * n), work(n + n * (n + 4), kNaN);
+    for (int calls = 0; calls < n + 8 && run.invRev != 0; ++calls) {
+        QRVLIN(&run.invRev, &n, run.x.data(), res.data(), a.data(), &lda, work.data(),
+               run.iwork.data(), &time, &warnSwitch, &warnLevel, &system, &run.ierr);
+        if (run.invRev != 0) res = f(run.x);
+    }
+    return run;
+}
+
 TEST(LinearSolverMinNorm, QrvlinOnASingularConsistentResidual)
 {
     // [[1, 2], [2, 4]] x = (3, 6): minimum norm (0.6, 1.2), variable 2 undetermined.
     AffineResidual f{2, {1.0, 2.0, 2.0, 4.0}, {3.0, 6.0}, 0, {}};
-    int n = 2, lda = 2, invRev = -5, warnSwitch = 1, warnLevel = 80, system = 2, ierr = -1;
-    double time = 3.0;
-    std::vector<double> x(2), res(2), a(4), work(14);
-    std::vector<int> iwork(5);
     ConsoleCapture console;
-    for (int calls = 0; calls < 10 && invRev != 0; ++calls) {
-        QRVLIN(&invRev, &n, x.data(), res.data(), a.data(), &lda, work.data(), iwork.data(), &time,
-               &warnSwitch, &warnLevel, &system, &ierr);
-        if (invRev != 0) res = f(x);
-    }
-    EXPECT_EQ(invRev, 0);
-    EXPECT_EQ(ierr, 0);
-    EXPECT_NEAR(x[0], 0.6, 1e-14);
-    EXPECT_NEAR(x[1], 1.2, 1e-14);
+    QrvlinSolve run = solveByQrvlin(f, -5, 2, 3.0);
+    EXPECT_EQ(run.invRev, 0);
+    EXPECT_EQ(run.ierr, 0);
+    EXPECT_NEAR(run.x[0], 0.6, 1e-14);
+    EXPECT_NEAR(run.x[1], 1.2, 1e-14);
     EXPECT_EQ(console.take(), "... System of equations is singular at Time = 3\n"
                               "...    Linear system of equations number = 2\n"
                               "...    Variables X(i) which cannot be uniquely computed:\n"
                               "... 1\n"
                               "... Simulation continues with minimum norm solution.\n");
+}
+
+// A nearly singular, consistent residual: the older core's LU attempt
+// factorises without a zero pivot, so DGECON runs, with its sign work in the
+// place of the undetermined flags, and rejects the estimate; the
+// rank-revealing path must then flag only the variable of DGELSX's pivot
+// tail, not whatever DGECON left in the others.
+TEST(LinearSolverMinNorm, QrvlinOnANearlySingularResidualFlagsOnlyTheUndetermined)
+{
+    AffineResidual f{2, {1.0, 1.0, 1.0, 1.0 + 1e-12}, {2.0, 2.0}, 0, {}};
+    int n = 2;
+    ConsoleCapture console;
+    QrvlinSolve run = solveByQrvlin(f, -1, 7, 2.5);
+    ASSERT_EQ(run.invRev, 0);
+    EXPECT_EQ(run.ierr, 0);
+    EXPECT_EQ(f.evaluations, 3);
+
+    // The matrix QRVLIN assembles (column j = res(e_j) + b, b = -res(0)), as
+    // the oracles see it.
+    AffineResidual g = f;
+    std::vector<double> b = g({0.0, 0.0}), m(4);
+    for (double& e : b) e = -e;
+    for (int j = 0; j < 2; ++j) {
+        std::vector<double> unit = {0.0, 0.0};
+        unit[j] = 1.0;
+        std::vector<double> r = g(unit);
+        for (int i = 0; i < 2; ++i) m[j * 2 + i] = r[i] + b[i];
+    }
+    // The premise: DGETRF finds no zero pivot and DGECON's estimate is below
+    // the tolerance, so the LU attempt is made and rejected.
+    {
+        std::vector<double> lu = m, cwork(8);
+        std::vector<int> ipiv(2), ciwork(2);
+        int finfo = -1, cinfo = -1;
+        double anorm = dlange_("1", &n, &n, lu.data(), &n, cwork.data(), 1), rcond = -1.0;
+        dgetrf_(&n, &n, lu.data(), &n, ipiv.data(), &finfo);
+        ASSERT_EQ(finfo, 0);
+        dgecon_("1", &n, lu.data(), &n, &anorm, &rcond, cwork.data(), ciwork.data(), &cinfo, 1);
+        ASSERT_EQ(cinfo, 0);
+        ASSERT_LE(rcond, kTolerance);
+    }
+    RankRevealing oracle = lapackMinimumNorm(2, m.data(), b.data(), kTolerance);
+    ASSERT_EQ(oracle.rank, 1);
+    ASSERT_EQ(oracle.tail.size(), 1u);
+    const int undetermined = *oracle.tail.begin();
+    EXPECT_EQ(console.take(), "... System of equations is singular at Time = 2.5\n"
+                              "...    Linear system of equations number = 7\n"
+                              "...    Variables X(i) which cannot be uniquely computed:\n"
+                              "... " + std::to_string(undetermined) + "\n"
+                              "... Simulation continues with minimum norm solution.\n");
+    std::vector<int> flags(run.iwork.begin() + 1 + n, run.iwork.begin() + 1 + 2 * n);
+    EXPECT_EQ(flagged(flags), oracle.tail);
+    for (int i = 0; i < 2; ++i) EXPECT_NEAR(run.x[i], oracle.x[i], 1e-12) << i;
 }
 
 TEST(LinearSolverMinNorm, Clear)
@@ -696,6 +867,50 @@ TEST(LinearSolverMinNorm, LinpackSolve)
         EXPECT_EQ(text.substr(0, head.size()), head) << text;
         if (!condition.empty()) {
             EXPECT_EQ(text.substr(head.size()), condition + "\n");
+        }
+    }
+}
+
+// The LINPACK solve calls A singular when 1 + rcond/100 rounds to 1, that is
+// for a reciprocal condition up to about 1.1e-14: diag(1, 5e-15) is refused
+// (with DGECON's condition number, which is exact for a diagonal, printed as
+// %G), diag(1, 2e-14) is solved as DGESV solves it. Both have nonzero pivots.
+TEST(LinearSolverMinNorm, LinpackSolveAroundItsSingularThreshold)
+{
+    struct Case {
+        double d;
+        bool singular;
+    } cases[] = {{5e-15, true}, {2e-14, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.d);
+        int n = 2, one = 1, ierr = -1, info = -1;
+        const std::vector<double> a0 = {1.0, 0.0, 0.0, c.d}, b0 = {1.0, c.d};
+        std::vector<double> lu = a0, cwork(8);
+        std::vector<int> ipiv(2), ciwork(2);
+        double anorm = dlange_("1", &n, &n, lu.data(), &n, cwork.data(), 1), rcond = -1.0;
+        dgetrf_(&n, &n, lu.data(), &n, ipiv.data(), &info);
+        dgecon_("1", &n, lu.data(), &n, &anorm, &rcond, cwork.data(), ciwork.data(), &info, 1);
+        ASSERT_EQ(rcond, c.d);
+
+        std::vector<double> a = a0, b = b0, z(2);
+        std::vector<int> ipvt(2);
+        ConsoleCapture console;
+        linSysSolveLinpack(a.data(), &n, &n, b.data(), z.data(), ipvt.data(), &ierr);
+        if (c.singular) {
+            char condition[40];
+            std::snprintf(condition, sizeof condition, "%G", 1.0 / rcond);
+            EXPECT_EQ(ierr, 1);
+            EXPECT_EQ(console.take(), std::string("--- Error in Quorva model:\n"
+                                                  "---    System of equations is singular.\n"
+                                                  "---   Condition number = ") +
+                                          condition + "\n");
+            EXPECT_EQ(b, b0);
+        } else {
+            EXPECT_EQ(ierr, 0);
+            EXPECT_EQ(console.take(), "");
+            std::vector<double> f = a0, expected = b0;
+            dgesv_(&n, &one, f.data(), &n, ipiv.data(), expected.data(), &n, &info);
+            for (int i = 0; i < n; ++i) EXPECT_NEAR(b[i], expected[i], 1e-15) << i;
         }
     }
 }

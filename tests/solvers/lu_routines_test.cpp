@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lapack_oracles.h"
-#include "solvers/linear_solver.h"
+#include "solvers/blas_kernels.h"
 #include "solvers/lu_routines.h"
 
 namespace {
