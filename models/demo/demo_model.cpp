@@ -148,7 +148,7 @@ void exchangeDataFiles(int demandLevel, double t, double x)
 double timeTableInput(double t, const double* parameters)
 {
     if (inputTableId < 0)
-        inputTableId = qrvTableTimeInit(t, parameters[ParScenarioTime], 0,
+        inputTableId = qrvTableTimeInit(t, parameters[ParScenarioTime], TableLinear,
                                         static_cast<int>(parameters[ParTableExtrapolation]),
                                         "demoInput", "demotable.txt", nullptr, 0, 0, 0);
     return qrvTableTimeValueEvent(inputTableId, 2, t);

@@ -39,7 +39,7 @@ double blend(double z0, double z1, double g, bool atFarEnd)
 QrvTable& checked1D(double id, double columnValue, int* column)
 {
     QrvTable& t = *qrvTableChecked(id);
-    if (t.nipo != 1)
+    if (t.nipo != Table1D)
         tableFailure("Table \"%s(%d,%d)\" is not defined for 1D-interpolation\n"
                      "(table defined for %dD-interpolation).\n",
                      nameOf(t), t.dims[0], t.dims[1], t.nipo);
@@ -54,7 +54,7 @@ QrvTable& checked1D(double id, double columnValue, int* column)
 QrvTable& checked2D(double id)
 {
     QrvTable& t = *qrvTableChecked(id);
-    if (t.nipo != 2)
+    if (t.nipo != Table2D)
         tableFailure("Table \"%s(%d,%d)\" is not defined for 2D-interpolation\n"
                      "(table defined for %dD-interpolation).\n",
                      nameOf(t), t.dims[0], t.dims[1], t.nipo);
@@ -114,7 +114,8 @@ Result evaluate1D(double id, double columnValue, double u, double du)
     QrvTable& t = checked1D(id, columnValue, &column);
     const int nrow = t.dims[0];
     if (nrow == 1) return {qrvTableElement(t, 1, column), 0.0};
-    if (t.nipoType == 0) return linearOnLine(t, false, column, 1, nrow, &t.hint[0], u, du);
+    if (t.nipoType == TableLinear)
+        return linearOnLine(t, false, column, 1, nrow, &t.hint[0], u, du);
     const int i = splineInterval(t.hint[0], u, 1, nrow, columnAbscissa, t);
     t.hint[0] = i;
     double c[4];
@@ -129,7 +130,7 @@ Result evaluate2D(double id, double u1, double u2, double du1, double du2, int d
     QrvTable& t = checked2D(id);
     const int nrow = t.dims[0], ncol = t.dims[1];
     if (nrow <= 2 && ncol <= 2) return {qrvTableElement(t, 2, 2), 0.0};
-    if (t.nipoType == 1) {
+    if (t.nipoType == TableSpline) {
         const int i = splineInterval(t.hint[0], u1, 2, nrow, columnAbscissa, t);
         const int j = splineInterval(t.hint[1], u2, 2, ncol, rowAbscissa, t);
         t.hint[0] = i;

@@ -19,13 +19,11 @@ constinit int lastTableId = -1;
 
 namespace {
 
-enum TableSource { SourceArray = 1, SourceUsertab = 2, SourceFile = 3 };
-
 const char* const kShapeKinds[3] = {"time interpolation", "1D interpolation", "2D interpolation"};
 
 void checkShape(int nipo, const char* name, int nrow, int ncol)
 {
-    const int minRows = nipo == 2 ? 2 : 1;
+    const int minRows = nipo == Table2D ? 2 : 1;
     if (nrow < minRows || ncol < 2)
         tableFailure("Table matrix \"%s(%d,%d)\" does not have appropriate\ndimensions for %s.\n",
                      shownTableName(name), nrow, ncol, kShapeKinds[nipo]);
@@ -38,24 +36,24 @@ void checkOrder(int nipo, const char* tableName, const double* data, int colWise
                 int ncol)
 {
     const char* name = shownTableName(tableName);
-    const int first = nipo == 2 ? 2 : 1;
+    const int first = nipo == Table2D ? 2 : 1;
     for (int r = first; r < nrow; ++r) {
         const double a = qrvTableElement(data, colWise, nrow, ncol, r, 1);
         const double b = qrvTableElement(data, colWise, nrow, ncol, r + 1, 1);
-        if (nipo == 0 && !(a <= b))
+        if (nipo == TableTime && !(a <= b))
             tableFailure("The values of the first column of table \"%s(%d,%d)\" are\n"
                          "NOT monotonically increasing because\n"
                          "   %s(%d,1) (=%23.15e) >\n"
                          "   %s(%d,1) (=%23.15e).\n",
                          name, nrow, ncol, name, r, a, name, r + 1, b);
-        if (nipo != 0 && !(a < b))
+        if (nipo != TableTime && !(a < b))
             tableFailure("The values of the first column of table \"%s(%d,%d)\" are\n"
                          "NOT STRICT monotonically increasing because\n"
                          "   %s(%d,1) (=%23.15e) >=\n"
                          "   %s(%d,1) (=%23.15e).\n",
                          name, nrow, ncol, name, r, a, name, r + 1, b);
     }
-    if (nipo != 2) return;
+    if (nipo != Table2D) return;
     for (int k = 2; k < ncol; ++k) {
         const double a = qrvTableElement(data, colWise, nrow, ncol, 1, k);
         const double b = qrvTableElement(data, colWise, nrow, ncol, 1, k + 1);
@@ -121,12 +119,12 @@ int qrvTableNameGiven(const char* name)
 int qrvTableSource(const char* tableName, const char* fileName)
 {
     const bool table = qrvTableNameGiven(tableName), file = qrvTableNameGiven(fileName);
-    if (table) return file ? SourceFile : SourceUsertab;
+    if (table) return file ? TableFromFile : TableFromUsertab;
     if (file)
         tableFailure("The file name for a table (= \"%s\") is defined,\n"
                      "but not the corresponding table name (tableName).\n",
                      fileName);
-    return SourceArray;
+    return TableFromArray;
 }
 
 double qrvTableInit(double nipoValue, double nipoTypeValue, const char* tableName,
@@ -136,12 +134,12 @@ double qrvTableInit(double nipoValue, double nipoTypeValue, const char* tableNam
     const int nipo = qrvTableNearestInt(nipoValue);
     const int nipoType = qrvTableNearestInt(nipoTypeValue);
     int colWise = qrvTableNearestInt(colWiseValue) != 0 ? 1 : 0;
-    if (nipo < 0 || nipo > 2)
+    if (nipo < TableTime || nipo > Table2D)
         tableFailure("Argument 1 (nipo=%d) of function \"qrvTableInit\"\n"
                      "has to be 0 (time-interpolation), 1 (1D-interpolation)\n"
                      "or 2 (2D-interpolation).\n",
                      nipo);
-    if (nipoType < 0 || nipoType > 1)
+    if (nipoType < TableLinear || nipoType > TableSpline)
         tableFailure("Argument 2 (nipoType=%d) of function \"qrvTableInit\"\n"
                      "has to be 0 (linear) or 1 (spline).\n",
                      nipoType);
@@ -153,7 +151,7 @@ double qrvTableInit(double nipoValue, double nipoTypeValue, const char* tableNam
 
     const double* data = table;
     switch (qrvTableSource(tableName, fileName)) {
-    case SourceUsertab: {
+    case TableFromUsertab: {
         int dims[2] = {0, 0};
         usertab(tableName, nipo, dims, &colWise, &data);
         nrow = dims[0];
@@ -161,7 +159,7 @@ double qrvTableInit(double nipoValue, double nipoTypeValue, const char* tableNam
         colWise = 0;
         break;
     }
-    case SourceFile: {
+    case TableFromFile: {
         int errorFlag = 0;
         TableFileNode* node = qrvTableLoadFile(fileName, &errorFlag);
         const AmatMatrix* matrix = qrvTableFindMatrix(node, tableName, doubleMatrix);
@@ -198,13 +196,13 @@ double qrvTableInit(double nipoValue, double nipoTypeValue, const char* tableNam
     t.periodOffset = 0.0;
     t.colWise = colWise;
     t.nipo = nipo;
-    t.extrapolation = 1;
+    t.extrapolation = TableLinearEnds;
     t.nipoType = nipoType;
-    t.eventState = 0;
+    t.eventState = TimeWithinPoints;
     t.dims[0] = nrow;
     t.dims[1] = ncol;
     t.dims[2] = 0;
-    const int hint = nipo == 2 ? 2 : 1;
+    const int hint = nipo == Table2D ? 2 : 1;
     t.hint[0] = t.hint[1] = t.hint[2] = hint;
     lastTableId = id;
     return id;

@@ -11,6 +11,26 @@
 
 #include "table_lifecycle.h"
 
+// The codes of a table record. The registration takes the first two as
+// numbers (generated code passes doubles), and its messages print them.
+// What the table is for (nipo): time, one input, two inputs.
+enum TableKind : int { TableTime = 0, Table1D = 1, Table2D = 2 };
+// How it interpolates (nipoType).
+enum TableInterpolation : int { TableLinear = 0, TableSpline = 1 };
+// A time table's values outside its time points (extrapolation): the end
+// values held, the edge intervals continued, or the table repeated with the
+// period of its time points.
+enum TableExtrapolation : int { TableHoldEnds = 0, TableLinearEnds = 1, TablePeriodic = 2 };
+// Where a time table's time lies (eventState).
+enum TimeTableState : int {
+    TimeWithinPoints = 0,
+    TimeBeforeStart = 1,
+    TimeBeforeFirstHeld = 2,
+    TimeAfterLastHeld = 3,
+};
+// Where a table's numbers come from (qrvTableSource).
+enum TableSource : int { TableFromArray = 1, TableFromUsertab = 2, TableFromFile = 3 };
+
 struct QrvTable {
     char* tableName;      // a copy of the name given, or null; freed at reset
     char* fileName;       // likewise
@@ -18,10 +38,10 @@ struct QrvTable {
     double startTime;     // time tables: the table's start time
     double periodOffset;  // time tables: simulation time of table time 0
     int colWise;          // 1 stored column by column, 0 row by row
-    int nipo;             // 0 time table, 1 1-D table, 2 2-D table
-    int extrapolation;    // time tables: 0 hold, 1 linear, 2 periodic
-    int nipoType;         // 0 linear, 1 spline
-    int eventState;       // time tables: where the time lies (time_tables.h)
+    int nipo;             // TableKind
+    int extrapolation;    // time tables: TableExtrapolation
+    int nipoType;         // TableInterpolation
+    int eventState;       // time tables: TimeTableState
     int dims[3];          // nrow, ncol, 0
     int hint[3];          // interval hints of the evaluation routines
 };
@@ -31,19 +51,19 @@ extern QrvTable qrvTables[QrvTableCapacity];
 // The id of the last table registered; -1 when there is none.
 extern int lastTableId;
 
-// Registers a table and returns its id. nipo: 0 time table, 1 1-D, 2 2-D;
-// nipoType: 0 linear, 1 spline; colWise: the array source's layout. The
-// three are rounded to the nearest integer, halves away from zero. The names
-// choose the source: neither given, the array table (nrow x ncol); only the
-// table name, the user table of that name; both, the matrix of that name in
-// the table file.
+// Registers a table and returns its id. nipo: a TableKind; nipoType: a
+// TableInterpolation; colWise: the array source's layout. The three are
+// rounded to the nearest integer, halves away from zero. The names choose
+// the source: neither given, the array table (nrow x ncol); only the table
+// name, the user table of that name; both, the matrix of that name in the
+// table file.
 double qrvTableInit(double nipo, double nipoType, const char* tableName, const char* fileName,
                     const double* table, int nrow, int ncol, double colWise);
 
 // Prints the registered tables through printLine.
 void qrvTablePrintList();
 
-// 1 the array, 2 a user table, 3 a table file.
+// The TableSource that the names choose.
 int qrvTableSource(const char* tableName, const char* fileName);
 // 0 for an absent name, "NoName", or a text of blanks only; 1 otherwise.
 int qrvTableNameGiven(const char* name);

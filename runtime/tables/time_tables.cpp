@@ -18,8 +18,6 @@ constexpr double kRelativeTolerance = 1e-6;
 // time from looping.
 constexpr int kMaxWrapSteps = 8;
 
-enum Extrapolation : int { HoldEnds = 0, LinearEnds = 1, Periodic = 2 };
-
 double x(const QrvTable& t, int r) { return qrvTableElement(t, r, 1); }
 double y(const QrvTable& t, int r, int column) { return qrvTableElement(t, r, column); }
 double below(double v) { return v - kRelativeTolerance * std::fabs(v); }
@@ -31,11 +29,11 @@ double lastTime(const QrvTable& t) { return x(t, t.dims[0]); }
 // holds the value after its last point and registers no event.
 bool repeats(const QrvTable& t)
 {
-    return t.extrapolation == Periodic && lastTime(t) > firstTime(t);
+    return t.extrapolation == TablePeriodic && lastTime(t) > firstTime(t);
 }
 bool periodWithoutLength(const QrvTable& t)
 {
-    return t.extrapolation == Periodic && !(lastTime(t) > firstTime(t));
+    return t.extrapolation == TablePeriodic && !(lastTime(t) > firstTime(t));
 }
 
 // The interval from i on, moved forward over every time point reached at
@@ -62,7 +60,7 @@ void setEvents(QrvTable& t, double tRel, int i)
 {
     const double tFirst = firstTime(t);
     switch (t.extrapolation) {
-    case HoldEnds:
+    case TableHoldEnds:
         if (tRel < below(tFirst)) {
             registerTimeEvent(t.periodOffset + tFirst);
             t.eventState = TimeBeforeFirstHeld;
@@ -73,10 +71,10 @@ void setEvents(QrvTable& t, double tRel, int i)
             t.eventState = TimeWithinPoints;
         }
         break;
-    case LinearEnds:
+    case TableLinearEnds:
         if (!pastLast(t, tRel)) registerTimeEvent(t.periodOffset + x(t, i + 1));
         break;
-    default:
+    default:  // TablePeriodic
         if (repeats(t)) registerTimeEvent(t.periodOffset + x(t, i + 1));
         break;
     }
@@ -88,7 +86,7 @@ const char* nameOf(const QrvTable& t) { return shownTableName(t.tableName); }
 QrvTable& checkedTimeTable(QrvTable* table, int column)
 {
     QrvTable& t = *table;
-    if (t.nipo != 0)
+    if (t.nipo != TableTime)
         tableFailure("Table \"%s(%d,%d)\" is not defined for time-interpolation\n"
                      "(table defined for %dD-interpolation).\n",
                      nameOf(t), t.dims[0], t.dims[1], t.nipo);
@@ -102,7 +100,7 @@ QrvTable& checkedTimeTable(QrvTable* table, int column)
 // The value on interval i (rows i and i + 1) at table time s.
 double intervalValue(const QrvTable& t, int i, int column, double s)
 {
-    if (t.nipoType == 1) {
+    if (t.nipoType == TableSpline) {
         double c[4];
         const double x0 =
             qrvTableSplineCoefficients(c, t.data, i + 1, column, t.colWise, t.dims[0], t.dims[1]);
@@ -121,9 +119,9 @@ int qrvTableTimeInit(double /*time*/, double startTime, int nipoType, int extrap
                      int ncol, int colWise)
 {
     const int id = static_cast<int>(
-        qrvTableInit(0.0, nipoType, tableName, fileName, table, nrow, ncol, colWise));
+        qrvTableInit(TableTime, nipoType, tableName, fileName, table, nrow, ncol, colWise));
     QrvTable& t = qrvTables[id];
-    if (extrapolation < HoldEnds || extrapolation > Periodic)
+    if (extrapolation < TableHoldEnds || extrapolation > TablePeriodic)
         tableFailure("Extrapolation argument for table \"%s(%d,%d)\"\n"
                      "is %d, which is wrong (should be 0, 1 or 2).\n",
                      nameOf(t), nrow, ncol, extrapolation);
@@ -196,7 +194,8 @@ double qrvTableTimeInitEvent(double time, double nipoType, const char* tableName
                              const char* fileName, const double* table, int nrow, int ncol,
                              double colWise)
 {
-    const double id = qrvTableInit(0.0, nipoType, tableName, fileName, table, nrow, ncol, colWise);
+    const double id =
+        qrvTableInit(TableTime, nipoType, tableName, fileName, table, nrow, ncol, colWise);
     QrvTable& t = qrvTables[static_cast<int>(id)];
     const int n = t.dims[0];
     int i = 1;

@@ -5,19 +5,13 @@
 // events the interval chosen at the last event is evaluated (and extended).
 #pragma once
 
-// Where a time table's time lies (QrvTable::eventState).
-enum TimeTableState : int {
-    TimeWithinPoints = 0,
-    TimeBeforeStart = 1,
-    TimeBeforeFirstHeld = 2,
-    TimeAfterLastHeld = 3,
-};
+#include "table_registry.h"
 
 // Registers a time table with a start time (table time 0 is simulation time
-// startTime) and an extrapolation outside its time points: 0 hold the end
-// values, 1 continue the edge intervals, 2 repeat the table periodically.
-// Sets the interval for the simulation's start time and registers the first
-// time event. time is not read. Returns the id.
+// startTime), a TableInterpolation and a TableExtrapolation outside its time
+// points (hold the end values, continue the edge intervals, or repeat the
+// table periodically). Sets the interval for the simulation's start time and
+// registers the first time event. time is not read. Returns the id.
 int qrvTableTimeInit(double time, double startTime, int nipoType, int extrapolation,
                      const char* tableName, const char* fileName, const double* table, int nrow,
                      int ncol, int colWise);

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +23,7 @@
 #include "core/block_state.h"
 #include "matfile/message_buffer.h"
 #include "modellib/temp_pools.h"
+#include "open_descriptors.h"
 #include "scratch_dir.h"
 #include "trap_harness.h"
 
@@ -36,18 +36,6 @@ std::string trapText(F&& body)
     if (!trappedText(body, &text)) return "(no trap)";
     if (text.rfind(kTrapTimeLine, 0) != 0) return "(no time line) " + text;
     return text.substr(std::strlen(kTrapTimeLine));
-}
-
-// Open file descriptors of the process (the listing's own not counted).
-inline int openDescriptors()
-{
-    DIR* dir = opendir("/proc/self/fd");
-    if (!dir) return -1;
-    int n = 0;
-    while (dirent* entry = readdir(dir))
-        if (entry->d_name[0] != '.') ++n;
-    closedir(dir);
-    return n - 1;
 }
 
 inline std::string fileContents(const std::string& path)

@@ -2,11 +2,13 @@
 // (fixtures/real_array_cases.inc): slices with blocks, slice assignment with
 // overlap, joins of differing sizes, fills, transposes, column-major copies
 // and views, one table of cases run for Real, Integer and String arrays.
-// Also each family's own entry points: their checks and their pool use.
+// Also each family's own entry points: their checks and their pool use, and
+// the subscripts just outside every dimension (Boolean arrays included).
 #include <cstring>
 #include <type_traits>
 
 #include "array_families.h"
+#include "modellib/boolean_array.h"
 
 namespace {
 
@@ -382,6 +384,99 @@ TYPED_TEST(ArrayFamilyTest, StorageComesFromTheFamilysPoolAndIntoFormsTakeNone)
         EXPECT_EQ(tempPoolState.stringPointerTop, before.stringPointerTop);
     }
     EXPECT_EQ(stringBufferTop, stringBuffer);  // no family writes characters
+}
+
+// Boolean arrays are Integer arrays of 0 and 1, read and written through the
+// Integer entry points; the arrays below come from a Boolean operation.
+struct BooleanFamily : IntegerFamily {};
+
+template <class F>
+class ArraySubscriptTest : public ArrayTest {};
+
+using SubscriptFamilies = ::testing::Types<RealFamily, IntegerFamily, BooleanFamily, StringFamily>;
+TYPED_TEST_SUITE(ArraySubscriptTest, SubscriptFamilies);
+
+// Element k (row-major, from 0) of the arrays below.
+template <class F>
+double sampleValue(int k)
+{
+    if constexpr (std::is_same_v<F, BooleanFamily>) return k % 2;
+    return k + 1;
+}
+
+template <class F>
+typename F::Array sampleArray(int rank, const int* sizes)
+{
+    if constexpr (std::is_same_v<F, BooleanFamily>) {
+        IntegerArray a = integerArrayCreateFromDims(rank, sizes);
+        for (int k = 0; k < integerArrayCount(a); ++k) a.data[k] = k % 2 ? 0 : k + 3;
+        return booleanArrayNot(a);
+    } else {
+        typename F::Array a = F::createFromDims(rank, sizes);
+        for (int k = 0; k < F::count(a); ++k) F::store(a, k, sampleValue<F>(k));
+        return a;
+    }
+}
+
+template <class F>
+auto getAt(typename F::Array a, int rank, const int* s)
+{
+    if (rank == 1) return F::get(a, s[0]);
+    if (rank == 2) return F::get(a, s[0], s[1]);
+    return F::get(a, s[0], s[1], s[2]);
+}
+
+template <class F>
+void setAt(typename F::Element value, typename F::Array a, int rank, const int* s)
+{
+    if (rank == 1) F::set(value, a, s[0]);
+    else if (rank == 2) F::set(value, a, s[0], s[1]);
+    else F::set(value, a, s[0], s[1], s[2]);
+}
+
+// Get and Set refuse a subscript of 0 or of its dimension's size + 1 in
+// every position of a vector, a matrix and a 3-D array, and Set then leaves
+// every element as it was. The other subscripts are 2, inside every
+// dimension and past the first index, so that a subscript let through
+// would still land on some element of the array, or just past its end.
+TYPED_TEST(ArraySubscriptTest, ZeroAndSizePlusOneAreRefusedInEveryPosition)
+{
+    using F = TypeParam;
+    const char* outside = "Array subscript out of range.";
+    const int shapes[3][3] = {{3}, {2, 3}, {2, 3, 4}};
+    for (int rank = 1; rank <= 3; ++rank) {
+        const int* sizes = shapes[rank - 1];
+        typename F::Array a = sampleArray<F>(rank, sizes);
+        const int count = F::count(a);
+        auto unchanged = [&] {
+            for (int k = 0; k < count; ++k)
+                if (!F::is(a.data[k], sampleValue<F>(k))) return false;
+            return true;
+        };
+        for (int p = 0; p < rank; ++p) {
+            int s[3] = {2, 2, 2};
+            // The first and the last index of the dimension read their
+            // elements.
+            for (int inside : {1, sizes[p]}) {
+                s[p] = inside;
+                int k = 0;
+                for (int d = 0; d < rank; ++d) k = k * sizes[d] + (s[d] - 1);
+                typename F::Element got{};
+                EXPECT_EQ(trapMessage([&] { got = getAt<F>(a, rank, s); }), "(no trap)");
+                EXPECT_TRUE(F::is(got, sampleValue<F>(k)))
+                    << "rank " << rank << " position " << p + 1 << " subscript " << inside;
+            }
+            for (int bad : {0, sizes[p] + 1}) {
+                s[p] = bad;
+                SCOPED_TRACE(::testing::Message() << "rank " << rank << " position " << p + 1
+                                                  << " subscript " << bad);
+                EXPECT_EQ(trapMessage([&] { getAt<F>(a, rank, s); }), outside);
+                // -7 is no element of any array here, Boolean ones included.
+                EXPECT_EQ(trapMessage([&] { setAt<F>(F::element(-7), a, rank, s); }), outside);
+                EXPECT_TRUE(unchanged());
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -40,3 +40,45 @@ bool trappedText(F&& body, std::string* text)
     *text = console.take();
     return true;
 }
+
+// What a body run by runTrapped did: whether it ended in the trap, the text
+// the trap reported (its time line and final newline taken off), and all
+// that was printed meanwhile.
+struct Trapped {
+    bool trapped = false;
+    std::string message;
+    std::string console;
+};
+
+// Runs body as trapped does, with the console captured and no log flags, at
+// whatever time the test has set. afterBody runs as soon as the body has
+// returned or jumped out, before anything here allocates (an allocation
+// probe stops there).
+template <class F, class A>
+Trapped runTrapped(F&& body, A&& afterBody)
+{
+    Trapped result;
+    ConsoleCapture capture;
+    logFlags = 0;
+    result.trapped = trapped(body);
+    afterBody();
+    result.console = capture.take();
+    if (result.trapped) {
+        const char* const head = "The following error was detected at time: ";
+        std::string text = result.console;
+        const std::size_t start = text.rfind(head);
+        if (start != std::string::npos) {
+            const std::size_t line = text.find('\n', start);
+            text = text.substr(line + 1);
+            if (!text.empty() && text.back() == '\n') text.pop_back();
+        }
+        result.message = text;
+    }
+    return result;
+}
+
+template <class F>
+Trapped runTrapped(F&& body)
+{
+    return runTrapped(body, [] {});
+}

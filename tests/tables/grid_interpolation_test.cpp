@@ -127,6 +127,38 @@ TEST(GridInterpolation, TwoInputExamples)
     EXPECT_EQ(25.0, Interpolate(d1, 1, 1, x, 1, 3, y, 3, 1, u, 1, 1));
 }
 
+TEST(GridInterpolation, GridValuesAreExactWhicheverSideTheSearchLandsOn)
+{
+    // Uneven axes, so that the proportional guess keeps some inner abscissae
+    // as the end of the interval below and others as the start of the one
+    // above; small integer values keep every blend exact in double.
+    const std::vector<double> a = {0, 7, 8, 10}, b = {-1, 1, 1.5}, c = {0, 2, 2.5, 3};
+    ASSERT_EQ(1, findGridInterval(7.0, a.data(), 4));  // from above
+    ASSERT_EQ(1, findGridInterval(8.0, a.data(), 4));  // from below
+    ASSERT_EQ(0, findGridInterval(1.0, b.data(), 3));  // from below
+    ASSERT_EQ(1, findGridInterval(2.0, c.data(), 4));  // from above
+    const std::vector<double> dims = {4, 3, 4};
+    std::vector<double> grid(a);
+    grid.insert(grid.end(), b.begin(), b.end());
+    grid.insert(grid.end(), c.begin(), c.end());
+    std::vector<double> table(48);
+    for (int k = 0; k < 48; ++k) table[k] = (k * 37) % 101 - 50;
+    const GridCase g{"nodes", dims, grid, table, {}, {}};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 4; ++k) {
+                const double u[] = {a[i], b[j], c[k]};
+                EXPECT_EQ(table[(i * 3 + j) * 4 + k], interpolateAt(g, u))
+                    << i << "," << j << "," << k;
+            }
+    // One input: the line's ordinates, through both entry points.
+    const double x[] = {0, 7, 8, 10}, y[] = {3, -1, 4, 1}, d1[] = {4};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(y[k], Interpolate1(x[k], x, 4, 1, y, 4, 1)) << k;
+        EXPECT_EQ(y[k], Interpolate(d1, 1, 1, x, 4, 1, y, 4, 1, &x[k], 1, 1)) << k;
+    }
+}
+
 TEST(GridInterpolation, AxesOfOnePointSelectTheirOnlyBlock)
 {
     // dims (1, 3, 1): the result is the middle axis' line, whatever the

@@ -287,6 +287,85 @@ TEST_F(TableEvaluation, TwoInputLinearTablesMatchScipy)
     }
 }
 
+// Small integers on axes of short binary fractions keep every value and
+// slope below exact in double, so a grid value must come out as the number
+// stored, whichever side the last evaluation left the interval search on:
+// from below the abscissa ends its interval, from above it starts one.
+TEST_F(TableEvaluation, LinearTablesAreExactOnGridValuesReachedFromEitherSide)
+{
+    const std::vector<double> X = {0, 1, 3, 4}, Y = {-2, 0, 0.5, 2};
+    const std::vector<double> Z = {3, -1, 4, 1, 5, 9, -2, 6, -5, 3, 5, 8, 9, -7, 9, 3};
+    const int n = 4;
+    auto z = [&](int p, int q) { return Z[p * n + q]; };
+    // The interval [k, k + 1] (from 0) that a search coming from below (side
+    // -1) or from above (+1) keeps for abscissa k: the one on that side, the
+    // edge interval at the ends.
+    auto interval = [&](int k, int side) { return std::clamp(side < 0 ? k - 1 : k, 0, n - 2); };
+    const double du1 = 2, du2 = 3, step = 0.25;
+    for (int colWise : {0, 1}) {
+        const TableData g = gridTable(X, Y, Z, colWise);
+        const double id = add(2, 0, g);
+        for (int p = 0; p < n; ++p)
+            for (int q = 0; q < n; ++q)
+                for (int s1 : {-1, 1})
+                    for (int s2 : {-1, 1}) {
+                        const int i = interval(p, s1), j = interval(q, s2);
+                        // On the lines through the node, a quarter into the
+                        // interval on the side of the approach.
+                        const double u1 = X[i] + 0.25 * (X[i + 1] - X[i]);
+                        const double u2 = Y[j] + 0.25 * (Y[j + 1] - Y[j]);
+                        auto approach = [&] {
+                            qrvTableValue2D(id, X[p] + s1 * step, Y[q] + s2 * step);
+                        };
+                        SCOPED_TRACE(::testing::Message() << "colWise " << colWise << " node ("
+                                                          << p << "," << q << ") from (" << s1
+                                                          << "," << s2 << ")");
+                        approach();
+                        EXPECT_EQ(z(p, q), qrvTableValue2D(id, X[p], Y[q]));
+                        approach();
+                        EXPECT_EQ(z(p, j) + (z(p, j + 1) - z(p, j)) * 0.25,
+                                  qrvTableValue2D(id, X[p], u2));
+                        approach();
+                        EXPECT_EQ(z(i, q) + (z(i + 1, q) - z(i, q)) * 0.25,
+                                  qrvTableValue2D(id, u1, Y[q]));
+                        // The slope along each input is its interval's on the
+                        // side of the approach.
+                        approach();
+                        EXPECT_EQ((z(i + 1, q) - z(i, q)) * du1 / (X[i + 1] - X[i]),
+                                  qrvTableDer2D(id, X[p], Y[q], du1, 0));
+                        approach();
+                        EXPECT_EQ((z(p, j + 1) - z(p, j)) * du2 / (Y[j + 1] - Y[j]),
+                                  qrvTableDer2D(id, X[p], Y[q], 0, du2));
+                    }
+    }
+
+    // Lines: a 1-D table, and 2-D tables of one row or one column of values.
+    const std::vector<double> x = X, y = {3, -1, 4, 1};
+    const TableData line = lineTable(x, {y}, 0);
+    const TableData oneRow = gridTable({5}, x, y, 1), oneColumn = gridTable(x, {5}, y, 0);
+    const double lineId = add(1, 0, line), rowId = add(2, 0, oneRow),
+                 columnId = add(2, 0, oneColumn);
+    for (int k = 0; k < n; ++k)
+        for (int side : {-1, 1}) {
+            const int i = interval(k, side);
+            const double slope = (y[i + 1] - y[i]) * du1 / (x[i + 1] - x[i]);
+            const double near = x[k] + side * step;
+            SCOPED_TRACE(::testing::Message() << "abscissa " << k << " from " << side);
+            qrvTableValue1D(lineId, 2, near);
+            EXPECT_EQ(y[k], qrvTableValue1D(lineId, 2, x[k]));
+            qrvTableValue1D(lineId, 2, near);
+            EXPECT_EQ(slope, qrvTableDer1D(lineId, 2, x[k], du1));
+            qrvTableValue2D(rowId, 0, near);
+            EXPECT_EQ(y[k], qrvTableValue2D(rowId, 7, x[k]));
+            qrvTableValue2D(rowId, 0, near);
+            EXPECT_EQ(slope, qrvTableDer2D(rowId, 7, x[k], 1, du1));
+            qrvTableValue2D(columnId, near, 0);
+            EXPECT_EQ(y[k], qrvTableValue2D(columnId, x[k], 7));
+            qrvTableValue2D(columnId, near, 0);
+            EXPECT_EQ(slope, qrvTableDer2D(columnId, x[k], 7, du1, 1));
+        }
+}
+
 TEST_F(TableEvaluation, AbscissaeChangedAfterRegistrationAreReported)
 {
     // The search starts where the last call left it: on [x(2), x(3)].

@@ -3,54 +3,20 @@
 // 2-D data table. Each failure ends in the error trap, and after the reset
 // nothing allocated stays behind and no file stays open. malloc and friends
 // are interposed in this executable.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
-#include <csetjmp>
 #include <fstream>
 #include <string>
 
 #include "allocation_probe.h"
-#include "capture.h"
-#include "core/block_state.h"
 #include "matfile/data_matrix_cache.h"
+#include "open_descriptors.h"
 #include "scratch_dir.h"
 #include "table_test_support.h"
 #include "tables/data_file_interpolation.h"
 #include "tables/table_registry.h"
 
 namespace {
-
-int openDescriptors()
-{
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        while (readdir(d)) ++n;
-        closedir(d);
-    }
-    return n;
-}
-
-// Runs f with a handler armed; true when it ended in the error trap, with the
-// reported text (and what else was printed) in *console. The probe stops
-// before anything here allocates.
-template <typename F>
-bool trapping(F&& f, std::string* console)
-{
-    ConsoleCapture capture;
-    bool trapped = false;
-    if (setjmp(errorJumpBuffer) == 0) {
-        errorHandlerArmed = 1;
-        f();
-        errorHandlerArmed = 0;
-    } else {
-        errorHandlerArmed = 0;
-        trapped = true;
-    }
-    probeStop();
-    *console = capture.take();
-    return trapped;
-}
 
 struct Registration {
     const char* source;
@@ -90,13 +56,16 @@ TEST(TableFailures, EveryFailedAllocationOfARegistrationLeavesNothing)
         for (long n = 1; n < 400 && !succeeded; ++n) {
             qrvTableReset();
             const int descriptors = openDescriptors();
-            std::string console;
-            const bool trapped = trapping(
+            // The probe stops as soon as the registration has returned or
+            // trapped, before the harness takes the console text.
+            const Trapped run = runTrapped(
                 [&] {
                     probeStart(n);
                     qrvTableInit(1, 1, r.tableName, file, r.data, r.nrow, r.ncol, 0);
                 },
-                &console);
+                probeStop);
+            const bool trapped = run.trapped;
+            const std::string& console = run.console;
             // Once the failing allocation lies beyond the registration's
             // allocations, nothing failed. Some failures are survived (a
             // stream without its buffer reads unbuffered).
@@ -140,13 +109,14 @@ TEST(TableFailures, EveryFailedAllocationOfADerivedDataTableLeavesNothing)
         });
         ASSERT_FALSE(loaded.trapped) << loaded.message;
         double value = 0;
-        std::string console;
-        const bool trapped = trapping(
+        const Trapped run = runTrapped(
             [&] {
                 probeStart(n);
                 value = interpolateDataTable2D(argument.c_str(), 0.5, 1);
             },
-            &console);
+            probeStop);
+        const bool trapped = run.trapped;
+        const std::string& console = run.console;
         succeeded = !trapped;
         if (succeeded) {
             EXPECT_EQ(8.25, value);

@@ -2,7 +2,6 @@
 // initialisation and shared between names that differ in case only, the
 // errors of missing and unsuitable matrices, and no file left open and
 // nothing leaked on any failure.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "matfile/message_buffer.h"
+#include "open_descriptors.h"
 #include "scratch_dir.h"
 #include "table_test_support.h"
 #include "tables/table_evaluation.h"
@@ -17,16 +17,6 @@
 #include "tables/table_registry.h"
 
 namespace {
-
-int openDescriptors()
-{
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        while (readdir(d)) ++n;
-        closedir(d);
-    }
-    return n;
-}
 
 std::string writeFile(const std::string& name, const std::string& text)
 {

@@ -7,13 +7,12 @@
 // Input: one byte that chooses the interpolation (bit 0: spline) and the
 // time tables' extrapolation (bits 1-2), then the file's bytes. The tables
 // asked for are named "a", "b" and "tab".
-#include <dirent.h>
-
 #include <cmath>
 #include <csetjmp>
 #include <cstdint>
 
 #include "fuzz_support.h"
+#include "open_descriptors.h"
 #include "tables/table_evaluation.h"
 #include "tables/table_files.h"
 #include "tables/table_registry.h"
@@ -40,16 +39,6 @@ int isEventPhase() { return eventPhaseNow; }
 namespace {
 
 using fuzz::finding;
-
-int openDescriptors()
-{
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        while (readdir(d)) ++n;
-        closedir(d);
-    }
-    return n;
-}
 
 const double kInputs[] = {-1e3, -1.0, 0.0, 0.25, 1.0, 2.5, 1e3, NAN};
 
