@@ -106,6 +106,35 @@ void solveAndReport(const EntryStyle& style, int* request, int type, int n, doub
 
 constinit int basicIntState[nlSolverIntStateLength] = {};
 
+// The lines with a system's accumulated evaluation counts: the residual line
+// has a shorter text when no Jacobian was evaluated, and each line stands
+// only when its count is positive.
+struct CounterTexts {
+    const char* residualsBesideJacobians;
+    const char* residualsAlone;
+    const char* jacobians;
+};
+
+constexpr CounterTexts successCounterTexts = {
+    "            Acc. number of residue     calc.:",
+    "            Acc. number of residue calculations:",
+    "            Acc. number of symbolic Jacobian calc.:"};
+constexpr CounterTexts failureCounterTexts = {
+    "   Accumulated number of residue       calc.:",
+    "   Accumulated number of residue calculations:",
+    "   Accumulated number of symbolic Jacobian calc.:"};
+
+void printCounters(int systemNumber, int systemCapacity, const int* nlResidualCounts,
+                   const int* nlJacobianCounts, const CounterTexts& texts)
+{
+    if (!countersHeld(systemNumber, systemCapacity)) return;
+    const int residuals = nlResidualCounts[systemNumber - 1];
+    const int jacobians = nlJacobianCounts[systemNumber - 1];
+    if (residuals > 0)
+        lineInteger(jacobians > 0 ? texts.residualsBesideJacobians : texts.residualsAlone, residuals);
+    if (jacobians > 0) lineInteger(texts.jacobians, jacobians);
+}
+
 }  // namespace
 
 void nlSolveSystem(int* request, int type, int n, double* x, double* f, double* fjac, double tol1,
@@ -231,16 +260,7 @@ void nlReportSuccess(const int* systemNumber, const int* n, const double* x, con
                      const int* systemCapacity, const char* const* names)
 {
     lineReal("  Solution: Infinity-norm of residue = ", residueNorm(*n, f));
-    if (countersHeld(*systemNumber, *systemCapacity)) {
-        const int k = *systemNumber - 1;
-        const int residuals = nlResidualCounts[k];
-        const int jacobians = nlJacobianCounts[k];
-        if (residuals > 0)
-            lineInteger(jacobians > 0 ? "            Acc. number of residue     calc.:"
-                                      : "            Acc. number of residue calculations:",
-                        residuals);
-        if (jacobians > 0) lineInteger("            Acc. number of symbolic Jacobian calc.:", jacobians);
-    }
+    printCounters(*systemNumber, *systemCapacity, nlResidualCounts, nlJacobianCounts, successCounterTexts);
     printNamedVector(*n, x, names);
     line("Residual:");
     printNamedVector(*n, f, nullptr);
@@ -275,16 +295,7 @@ void nlReportFailure(const double* time, const int* systemNumber, const int* inf
         line("   of solver QrvNL is wrong.");
         break;
     }
-    if (countersHeld(*systemNumber, *systemCapacity)) {
-        const int k = *systemNumber - 1;
-        const int residuals = nlResidualCounts[k];
-        const int jacobians = nlJacobianCounts[k];
-        if (residuals > 0)
-            lineInteger(jacobians > 0 ? "   Accumulated number of residue       calc.:"
-                                      : "   Accumulated number of residue calculations:",
-                        residuals);
-        if (jacobians > 0) lineInteger("   Accumulated number of symbolic Jacobian calc.:", jacobians);
-    }
+    printCounters(*systemNumber, *systemCapacity, nlResidualCounts, nlJacobianCounts, failureCounterTexts);
     line("   Last values of solution vector:");
     printNamedVector(*n, x, names);
     line("   Last values of residual vector:");
