@@ -8,6 +8,13 @@ runtime/block; the models (each model may use models/common, never another
 model); the gateway. The platform stand-in (host_block.h and friends) is the
 host's own interface, below everything. The host, the tests and the
 benchmarks stand apart and are not checked.
+
+Inside a folder of the run-time and of models/common the pieces stand in an
+order too: a piece (a header with the source file of the same name) that
+includes another piece of its folder stands on it, and no chain of such
+includes may come back to where it began. A build's own model folder is left
+out of this: its sections, memory and relations are one generated model and
+call each other.
 """
 import os
 import re
@@ -34,6 +41,31 @@ def layer_of(folder):
     return folder
 
 
+def piece_of(name):
+    return os.path.splitext(name)[0]
+
+
+def loops_inside(folder, uses):
+    """The include loops between the pieces of one folder, each as a chain
+    that ends where it began."""
+    loops = []
+    state = {}
+
+    def visit(piece, chain):
+        state[piece] = "open"
+        for other in sorted(uses.get(piece, ())):
+            if state.get(other) == "open":
+                loops.append(chain[chain.index(other):] + [other])
+            elif other not in state:
+                visit(other, chain + [other])
+        state[piece] = "done"
+
+    for piece in sorted(uses):
+        if piece not in state:
+            visit(piece, [piece])
+    return [f"{folder}: the pieces include each other in a loop: {' -> '.join(c)}" for c in loops]
+
+
 def main(root):
     problems = []
     checked = 0
@@ -43,6 +75,7 @@ def main(root):
             if folder in ("runtime", "models"):
                 continue
             layer = layer_of(folder)
+            uses = {}
             if layer not in RANK:
                 problems.append(f"{folder}: a folder outside the known layers")
                 continue
@@ -55,6 +88,12 @@ def main(root):
                 for inc in INCLUDE.findall(text):
                     checked += 1
                     where = f"{folder}/{name}: #include \"{inc}\""
+                    same_folder = os.path.dirname(inc) == os.path.relpath(folder, "runtime") or (
+                        inc.startswith("common/") and folder == "models/common")
+                    if "/" not in inc and os.path.exists(os.path.join(dirpath, inc)):
+                        same_folder = True
+                    if same_folder and piece_of(os.path.basename(inc)) != piece_of(name):
+                        uses.setdefault(piece_of(name), set()).add(piece_of(os.path.basename(inc)))
                     if "/" not in inc:
                         if inc in PLATFORM_HEADERS or os.path.exists(os.path.join(dirpath, inc)):
                             continue
@@ -69,6 +108,8 @@ def main(root):
                         problems.append(f"{where}: no such header")
                     elif target != folder and RANK[target] >= RANK[layer]:
                         problems.append(f"{where}: runs from {layer} up or sideways to {target}")
+            if folder.startswith("runtime/") or folder == "models/common":
+                problems.extend(loops_inside(folder, uses))
     for p in problems:
         print(p)
     print(f"{checked} includes checked, {len(problems)} against the layers")

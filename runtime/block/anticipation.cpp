@@ -5,9 +5,9 @@
 // steps so that the next step's time falls inside the window.
 #include "anticipation.h"
 
+#include "core/time_event_registration.h"
 #include "modellib/guarded_math.h"
 #include "model_binding.h"
-#include "time_events.h"
 
 constinit double fixedStepSize = 0.0;
 constinit double lastEventTime = 0.0;

@@ -1,7 +1,6 @@
 // Array core: subscript lists and linear positions.
 #include "array_core.h"
 
-#include "array_generic.h"
 #include "core/console.h"
 
 constinit ArrayIndexItem arrayIndexTable[kArrayIndexTableSize] = {};

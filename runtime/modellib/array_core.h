@@ -59,9 +59,32 @@ ArrayIndexItem* arrayCollectIndexSpec(va_list list);
 // or -1 with *error set to the message when the list is rejected.
 std::int32_t arrayCollectIndexItems(va_list list, const char** error);
 
+// Number of indices an IndexRange or IndexRangeStep item selects: the
+// truncating quotient (end - start) / step + 1, 0 when below 1 or when the
+// step is 0.
+inline std::int64_t arrayRangeItemCount(const ArrayIndexItem& item)
+{
+    if (item.b == 0) return 0;
+    std::int64_t n = (static_cast<std::int64_t>(item.c) - item.a) / item.b + 1;
+    return n < 1 ? 0 : n;
+}
+
+// Checks the items of a collected list against the dimensions they stand for
+// (the first `items` sizes of `dims`); when `sourceDims` is given (slice
+// assignment) also that the source has the selected number of positions in
+// each non-scalar dimension. Returns the message of the first fault, or null.
+const char* arrayCheckIndexItems(std::int32_t items, const std::int32_t* dims,
+                                 const std::int32_t* sourceDims);
+
 // Row-major 0-based position of ndims subscripts read from the list; the
 // subscripts are not compared with the sizes.
 std::int32_t arrayLinearIndex(std::int32_t ndims, const std::int32_t* dims, va_list subscripts);
+
+// Position of ndims subscripts read from the list, each checked against its
+// dimension; -1 when one lies outside. The caller ends the list first and
+// reports then.
+std::int32_t arrayCheckedLinearIndex(std::int32_t ndims, const std::int32_t* dims,
+                                     va_list subscripts);
 
 // Element count of ndims sizes: the product, 1 for no sizes. A product that
 // does not fit in int32 is held at INT32_MAX (no pool holds so many); -1 when

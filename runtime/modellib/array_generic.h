@@ -147,12 +147,6 @@ void arrayAssign(ArrayRecord<T> target, ArrayRecord<T> source)
     for (std::int32_t i = 0; i < n; ++i) target.data[i] = source.data[i];
 }
 
-// Position of ndims subscripts read from the list, each checked against its
-// dimension; -1 when one lies outside. The caller ends the list first and
-// reports then.
-std::int32_t arrayCheckedLinearIndex(std::int32_t ndims, const std::int32_t* dims,
-                                     va_list subscripts);
-
 template <class T>
 std::int32_t arraySizeDim(ArrayRecord<T> a, std::int32_t i)
 {
@@ -259,23 +253,6 @@ void arrayFillArrayElements(ArrayRecord<T> r, std::int32_t k, ArrayRecord<T> a)
 }
 
 // ---- Slices ------------------------------------------------------------------
-
-// Number of indices an IndexRange or IndexRangeStep item selects: the
-// truncating quotient (end - start) / step + 1, 0 when below 1 or when the
-// step is 0.
-inline std::int64_t arrayRangeItemCount(const ArrayIndexItem& item)
-{
-    if (item.b == 0) return 0;
-    std::int64_t n = (static_cast<std::int64_t>(item.c) - item.a) / item.b + 1;
-    return n < 1 ? 0 : n;
-}
-
-// Checks the items of a collected list against the dimensions they stand for
-// (the first `items` sizes of `dims`); when `sourceDims` is given (slice
-// assignment) also that the source has the selected number of positions in
-// each non-scalar dimension. Returns the message of the first fault, or null.
-const char* arrayCheckIndexItems(std::int32_t items, const std::int32_t* dims,
-                                 const std::int32_t* sourceDims);
 
 // Walks the positions that the items select in `selected` together with the
 // matching positions of the compact array `compact` (one position per selected

@@ -1,5 +1,5 @@
 // Machine constants of the nonlinear solver.
-#include "nonlinear_solver.h"
+#include "nl_constants.h"
 
 constinit double epsmch = 2.220446049250313e-16;
 constinit double giant = 1.7976931348623157e308;

@@ -18,7 +18,7 @@
 
 #include "core/block_state.h"
 #include "core/console.h"
-#include "nonlinear_solver.h"
+#include "nl_constants.h"
 
 namespace {
 

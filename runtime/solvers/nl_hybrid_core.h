@@ -2,13 +2,15 @@
 // reverse-communication finite-difference Jacobian and the guarded norms.
 #pragma once
 
+#include "nl_constants.h"
+
 // mode of nlHybridCore: where the Jacobians come from.
 enum : int {
     nlModeSupplied = 1,  // from the caller (request nlEvalResidualJacobian)
     nlModeNumeric = 2,   // by finite differences (requests nlEvalDifferencePoint)
 };
 
-// INFO values of the core beside those of nonlinear_solver.h.
+// INFO values of the core beside those of nl_constants.h.
 enum : int {
     nlInfoStalled = 5,     // too many slow steps in a row, or a failed first evaluation;
                            // QrvNL hands it on as nlInfoNotProgressing
@@ -34,7 +36,7 @@ enum : int {
 //   lives in the arrays named here, which the caller keeps unchanged between
 //   the calls of a solve (and, for the restart codes, between solves).
 //
-//   request is an integer variable (NlRequest codes of nonlinear_solver.h). On
+//   request is an integer variable (NlRequest codes of nl_constants.h). On
 //     input a start code (the first call of a solve: nlStartFresh, or one of
 //     -30 to -10 when f, and for -19 to -11 fjac, hold the values at x) or the
 //     code of the previous return, answered. On output the next request:

@@ -8,7 +8,7 @@
 #include "capture.h"
 #include "fake_model.h"
 #include "block/model_binding.h"
-#include "block/time_events.h"
+#include "core/time_event_registration.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "solvers/nl_hybrid_core.h"
-#include "solvers/nonlinear_solver.h"
 
 namespace {
 
