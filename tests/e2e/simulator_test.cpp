@@ -131,6 +131,26 @@ TEST(SimulatorCommandLine, BadCommandLinesGiveOneLineAndExitCodeTwo)
         {{"--solver=euler", "--step-size=0.01", "--output-interval=0.015", demoBlock},
          "the output interval must be a multiple of the step size"},
         {{"--log-calls=", demoBlock}, "--log-calls= needs a file name"},
+        // A largest step whose reciprocal overflows, with every solver and
+        // for the wired pair (refused before its libraries are loaded): the
+        // double just below the least step size, and far below it.
+        {{"--step-size=5.562684646268003e-309", demoBlock},
+         "invalid step size '5.562684646268003e-309' in --step-size=5.562684646268003e-309: the "
+         "least step size is 5.56268464626801e-309 (its reciprocal must be finite)"},
+        {{"--step-size=1e-310", demoBlock}, "invalid step size '1e-310'"},
+        {{"--solver=euler", "--step-size=1e-310", demoBlock}, "invalid step size '1e-310'"},
+        {{"--solver=rk4", "--step-size=4.9e-324", demoBlock}, "invalid step size '4.9e-324'"},
+        {{"--step-size=4.9e-324", "--controller=/nonexistent/controller.mexa64",
+          "/nonexistent/plant.mexa64"},
+         "invalid step size '4.9e-324'"},
+        // Grids too large, found before the library is loaded (this one
+        // does not exist).
+        {{"--output-interval=1e-9", "/nonexistent/Plovix.mexa64"},
+         "too many output times: choose a larger output interval"},
+        {{"--stop-time=1", "--output-interval=4.9e-324", demoBlock}, "too many output times"},
+        {{"--solver=euler", "--step-size=1e-8", "/nonexistent/Plovix.mexa64"},
+         "too many steps: choose a larger step size"},
+        {{"--solver=rk4", "--step-size=5.56268464626801e-309", demoBlock}, "too many steps"},
         {{"--output-file=/nonexistent/dir/out.csv", demoBlock}, "cannot write '/nonexistent/dir/out.csv'"},
     };
     int k = 0;
