@@ -29,6 +29,15 @@ void expectFinite(const Results& r)
             EXPECT_TRUE(std::isfinite(r.rows[i][c])) << "row " << i << " column " << r.header[c];
 }
 
+// A run that failed (exit code 1) with one line that gives the reason.
+void expectFailedRun(const SimRun& run, const char* reason)
+{
+    EXPECT_EQ(run.exitCode, 1);
+    std::vector<std::string> err = splitLines(run.err);
+    ASSERT_EQ(err.size(), 1u) << run.err;
+    EXPECT_NE(err[0].find(reason), std::string::npos) << err[0];
+}
+
 struct ShortSpanCase {
     const char* name;
     std::vector<std::string> options;
@@ -102,10 +111,7 @@ TEST(FixedStepOverflow, FailsWithAMessageAndOnlyFiniteRows)
         SimRun run = runSim({solver, "--step-size=0.5", "--stop-time=10", par(demo::ParRate, 1e308),
                              PLOVIX_DEMO_BLOCK},
                             true, solver + 9);
-        EXPECT_EQ(run.exitCode, 1);
-        std::vector<std::string> err = splitLines(run.err);
-        ASSERT_EQ(err.size(), 1u) << run.err;
-        EXPECT_NE(err[0].find("a state is no longer finite"), std::string::npos) << err[0];
+        expectFailedRun(run, "a state is no longer finite");
         Results r = parseResults(run.csv);
         ASSERT_GE(r.rows.size(), 1u);
         expectFinite(r);
@@ -141,10 +147,7 @@ TEST(StepSizes, TheLeastLargestStepOfCvodeEndsAtTheStepLimit)
 {
     SimRun run = runSim({"--stop-time=5", "--step-size=5.56268464626801e-309", "--max-steps=200",
                          PLOVIX_DEMO_BLOCK});
-    EXPECT_EQ(run.exitCode, 1);
-    std::vector<std::string> err = splitLines(run.err);
-    ASSERT_EQ(err.size(), 1u) << run.err;
-    EXPECT_NE(err[0].find("more major steps than --max-steps allows"), std::string::npos) << err[0];
+    expectFailedRun(run, "more major steps than --max-steps allows");
     Results r = parseResults(run.csv);
     ASSERT_GE(r.rows.size(), 1u);
     EXPECT_LT(r.rows.back()[0], 1e-300);
