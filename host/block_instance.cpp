@@ -46,14 +46,6 @@ bool loadBlockLibrary(BlockInstance& block, const std::string& path, std::string
     return true;
 }
 
-void unloadBlockLibrary(BlockInstance& block)
-{
-    if (block.library) dlclose(block.library);
-    block.library = nullptr;
-    block.gateway = nullptr;
-    block.getModelDefaults = nullptr;
-}
-
 void traceLine(const BlockInstance& block, const char* format, ...)
 {
     if (!block.trace) return;

@@ -39,7 +39,6 @@ struct BlockInstance {
 
 // Loads the library at path; on failure returns false with a one-line reason.
 bool loadBlockLibrary(BlockInstance& block, const std::string& path, std::string& error);
-void unloadBlockLibrary(BlockInstance& block);
 
 // Calls one method; with a trace stream, writes one line per call.
 void callBlock(BlockInstance& block, int method);

@@ -11,9 +11,6 @@
 
 namespace {
 
-// Limits of a run.
-// Fixed steps from start to stop at most; more ask for a larger step size.
-constexpr long kMaxFixedSteps = 100000000L;
 // Stage counts the blocks see in the solver's second indicator.
 constexpr int kEulerStages = 1;
 constexpr int kRungeKuttaStages = 4;
@@ -37,6 +34,7 @@ bool runFixedStep(SimulatedSystem& system, const Options& o, const InputSchedule
                                               : SolverIndicators{0, kRungeKuttaStages, "ode4"};
     const double h = o.stepSize;
     TimeGrid steps;
+    // The command line has refused more steps than kMaxFixedSteps.
     if (!makeTimeGrid(o.startTime, h, o.stopTime, kMaxFixedSteps, steps)) {
         failure = {"too many steps: choose a larger step size", o.startTime};
         return false;
@@ -72,6 +70,14 @@ bool runFixedStep(SimulatedSystem& system, const Options& o, const InputSchedule
         const double tGrid = gridTime(steps, next);
         const double tInput = nextInputTime(schedule, t);
         const double tNext = tInput < tGrid ? tInput : tGrid;
+        // Far from zero a tiny step can round to no step at all; the run
+        // would then repeat one instant with rows at the same time.
+        if (!(tNext > t)) {
+            failure = {"the step size is too small to advance the time here: choose a larger step "
+                       "size",
+                       t};
+            return false;
+        }
         const double step = tNext - t;
 
         if (!system.majorDerivatives(dx.data())) return blockFailed(system, t, failure);

@@ -2,10 +2,12 @@
 // checked, numbers parsed strictly.
 #include "options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -22,6 +24,8 @@ constexpr double kDefaultFixedStep = 0.001;
 // An output interval within this relative distance of a multiple of the
 // fixed step is that multiple.
 constexpr double kMultipleTolerance = 1e-9;
+// Rows of cvode's default grid: (stop - start) / kDefaultOutputIntervals.
+constexpr double kDefaultOutputIntervals = 500;
 
 // "--name=value" or "--name value"; returns the value or null when `arg` is
 // not this option. A missing value is reported through `missing`.
@@ -115,7 +119,8 @@ void printHelp(std::FILE* stream)
         "                          (stop - start)/500 with cvode)\n"
         "  --solver=NAME           cvode (variable step, BDF; default), euler or rk4\n"
         "  --step-size=H           fixed step of euler and rk4 (default 0.001);\n"
-        "                          largest step of cvode (default unlimited)\n"
+        "                          largest step of cvode (default unlimited);\n"
+        "                          at least %.15g\n"
         "  --rtol=R                relative tolerance of cvode (default 1e-6)\n"
         "  --atol=A                absolute tolerance of cvode (default 1e-8)\n"
         "  --max-steps=N           stop with an error after N major steps\n"
@@ -155,7 +160,8 @@ void printHelp(std::FILE* stream)
         "\n"
         "Example:\n"
         "  plovix-sim --stop-time=5 --output-interval=0.1 --parameter=1=2.5 \\\n"
-        "      --input-step=0=1@2 --output-file=run.csv build/demo/Plovix.mexa64\n");
+        "      --input-step=0=1@2 --output-file=run.csv build/demo/Plovix.mexa64\n",
+        kMinStepSize);
 }
 
 ParseResult parseCommandLine(int argc, const char* const* argv, Options& o, std::string& error)
@@ -221,6 +227,13 @@ ParseResult parseCommandLine(int argc, const char* const* argv, Options& o, std:
             else return bad("solver (cvode, euler or rk4)");
         } else if (is("--step-size")) {
             if (!parseReal(v, r) || !(r > 0)) return bad("positive number");
+            if (r < kMinStepSize) {
+                char least[32];
+                std::snprintf(least, sizeof least, "%.15g", kMinStepSize);
+                error = std::string("invalid step size '") + v + "' in " + a +
+                        ": the least step size is " + least + " (its reciprocal must be finite)";
+                return ParseResult::Failed;
+            }
             o.stepSize = r;
             stepGiven = true;
         } else if (is("--rtol")) {
@@ -275,7 +288,24 @@ ParseResult parseCommandLine(int argc, const char* const* argv, Options& o, std:
         error = "the time from start to stop is too long to compute with";
         return ParseResult::Failed;
     }
-    if (!stepGiven && o.solver != SolverKind::Cvode) o.stepSize = kDefaultFixedStep;
+    const double span = o.stopTime - o.startTime;
+    if (o.solver == SolverKind::Cvode) {
+        // The default grid's interval, kept above zero for a span so short
+        // that its share would round to zero.
+        if (!(o.outputInterval > 0))
+            o.outputInterval = std::max(span / kDefaultOutputIntervals,
+                                        std::numeric_limits<double>::denorm_min());
+        if (!(span / o.outputInterval < static_cast<double>(kMaxOutputTimes))) {
+            error = "too many output times: choose a larger output interval";
+            return ParseResult::Failed;
+        }
+    } else {
+        if (!stepGiven) o.stepSize = kDefaultFixedStep;
+        if (!(span / o.stepSize < static_cast<double>(kMaxFixedSteps))) {
+            error = "too many steps: choose a larger step size";
+            return ParseResult::Failed;
+        }
+    }
     if (o.solver != SolverKind::Cvode && o.outputInterval > 0) {
         // Rows come at every m-th fixed step.
         double ratio = o.outputInterval / o.stepSize;

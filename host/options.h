@@ -28,7 +28,10 @@ struct Options {
     std::string controllerLibrary;
     double startTime = 0.0;
     double stopTime = 10.0;
-    double outputInterval = 0.0;  // 0: the default of the solver
+    // 0 on the command line: the default of the solver, which
+    // parseCommandLine sets for cvode; euler and rk4 then give a row at
+    // every step.
+    double outputInterval = 0.0;
     SolverKind solver = SolverKind::Cvode;
     double stepSize = 0.0;  // 0: the default of the solver
     double relativeTolerance = 1e-6;
@@ -41,6 +44,16 @@ struct Options {
     bool logCalls = false;
     std::string logFile;  // empty: standard error
 };
+
+// Limits of a run, checked on the command line before a block is loaded.
+// Output times at most: (stop - start) / output interval stays below it.
+constexpr long kMaxOutputTimes = 100000000L;
+// Fixed steps from start to stop at most.
+constexpr long kMaxFixedSteps = 100000000L;
+// The least step size: the least double whose reciprocal is finite. CVODE
+// works with the reciprocal of its largest step, and an infinite one keeps
+// it inside one call for ever.
+constexpr double kMinStepSize = 5.56268464626801e-309;
 
 enum class ParseResult { Run, HelpShown, Failed };
 

@@ -28,10 +28,6 @@ namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // Limits of a run.
-// Output rows at most; a larger grid asks for a larger output interval.
-constexpr long kMaxGridPoints = 100000000L;
-// Rows of the default grid: (stop - start) / kDefaultOutputIntervals.
-constexpr double kDefaultOutputIntervals = 500;
 // Major steps allowed at one instant (events that follow each other without
 // time advancing) before the run is declared stuck.
 constexpr int kMaxStepsAtOneInstant = 100;
@@ -262,9 +258,8 @@ bool createCvode(Run& r)
 bool setUp(Run& r)
 {
     const Options& o = r.options;
-    const double interval =
-        o.outputInterval > 0 ? o.outputInterval : (o.stopTime - o.startTime) / kDefaultOutputIntervals;
-    if (!makeTimeGrid(o.startTime, interval, o.stopTime, kMaxGridPoints, r.grid))
+    // The command line has set the interval and refused a grid too large.
+    if (!makeTimeGrid(o.startTime, o.outputInterval, o.stopTime, kMaxOutputTimes, r.grid))
         return runFailure(r, "too many output times: choose a larger output interval", o.startTime);
 
     const SolverIndicators indicators{1, 0, "cvode"};

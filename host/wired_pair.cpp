@@ -219,7 +219,6 @@ bool WiredPairSystem::majorStep(double t, double* x, bool crossings, bool& reset
         settled = std::memcmp(seen, &controller_.outputs[0], sizeof seen) == 0;
         std::memcpy(seen, &controller_.outputs[0], sizeof seen);
     }
-    lastRounds_ = round;
     started_ = true;
     copyStates(x);
     if (!settled) {

@@ -65,10 +65,6 @@ public:
     void currentRow(std::vector<double>& values) const override;
     void trace(const char* text) const override;
 
-    // Plant-controller rounds made at the last major step (1 when the taps
-    // did not move).
-    int lastRounds() const { return lastRounds_; }
-
 private:
     void setStates(double t, const double* x, int major);
     void copyStates(double* x) const;
@@ -85,5 +81,4 @@ private:
     bool haveMajorCrossings_ = false;
     bool started_ = false;
     const char* failure_ = nullptr;
-    int lastRounds_ = 0;
 };

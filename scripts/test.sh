@@ -17,6 +17,8 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit --timeout 900
 # The data-file scenario of the demo block end to end through plovix-sim,
-# under the sanitizers too (with leak detection, see tests/matfile).
+# under the sanitizers too (with leak detection, see tests/matfile), and the
+# demo block's code parameters out of every range.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -R '^DataFileDemoTest\.' --timeout 900
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" \
+  -R '^(DataFileDemoTest\.|BlockLibrary\.DemoCodeParameters)' --timeout 900

@@ -1,6 +1,8 @@
 // The demo model.
 #include "demo_model.h"
 
+#include <cmath>
+
 #include "core/block_state.h"
 #include "core/console.h"
 #include "block/time_events.h"
@@ -81,6 +83,19 @@ void resetMemory()
     common::resetRelations(relations);
 }
 
+// A code parameter (the scenario, the table's extrapolation) as the code it
+// names. A value that is no whole number from 0 to `last` names no code and
+// is a model error; beyond the range of int its conversion would not even be
+// defined.
+int codeParameter(const double* parameters, int slot, const char* name, int last)
+{
+    const double value = parameters[slot];
+    if (value >= 0.0 && value <= last && value == std::trunc(value)) return static_cast<int>(value);
+    raiseModelErrorFormatted("Demo model error: parameter %d (%s) is %.17g; it must be a whole "
+                             "number from 0 to %d.",
+                             slot, name, value, last);
+}
+
 // Relation 1, x > threshold.
 bool relationAbove(double x, double threshold, double* crossings)
 {
@@ -147,10 +162,12 @@ void exchangeDataFiles(int demandLevel, double t, double x)
 // call (the registry is emptied at every initialisation).
 double timeTableInput(double t, const double* parameters)
 {
-    if (inputTableId < 0)
-        inputTableId = qrvTableTimeInit(t, parameters[ParScenarioTime], TableLinear,
-                                        static_cast<int>(parameters[ParTableExtrapolation]),
+    if (inputTableId < 0) {
+        const int extrapolation =
+            codeParameter(parameters, ParTableExtrapolation, "extrapolation", LastExtrapolation);
+        inputTableId = qrvTableTimeInit(t, parameters[ParScenarioTime], TableLinear, extrapolation,
                                         "demoInput", "demotable.txt", nullptr, 0, 0, 0);
+    }
     return qrvTableTimeValueEvent(inputTableId, 2, t);
 }
 
@@ -160,7 +177,7 @@ int evaluate(int* demandLevel, int* /*levelDone*/, double* time, double* states,
              int* /*errorCode*/)
 {
     const double t = *time;
-    const int scenario = static_cast<int>(parameters[ParScenario]);
+    const int scenario = codeParameter(parameters, ParScenario, "scenario", LastScenario);
     const bool reached = t >= parameters[ParScenarioTime];
 
     if (initialCall) states[0] = parameters[ParStartValue];

@@ -45,6 +45,11 @@
 // time event at each of its time points, so that the host's steps end there.
 // A missing file or matrix stops the run with the table's error.
 //
+// The scenario (parameter 0) and the extrapolation (parameter 11, read by
+// ScenarioTimeTable only) are codes: a value that is no whole number from 0
+// to the last code stops the run with a model error that names the
+// parameter and its value.
+//
 // The relation and the event are off with the defaults (threshold and event
 // time 1e30: nothing is registered then, the last zero crossing is 1e37 - t).
 // Relation changes are logged when the log flags ask for it (LogEvents), as
@@ -79,7 +84,11 @@ enum Scenario : int {
     ScenarioDelays = 5,     // delay x and differentiate u[0] at every call (y[6], y[7])
     ScenarioDataFiles = 6,  // rate and gain from a data file, (t, x) written at terminate
     ScenarioTimeTable = 7,  // u[0] from a time table read from a file, and x' = u[0]
+    LastScenario = ScenarioTimeTable,
 };
+
+// The largest extrapolation code of ScenarioTimeTable (periodic).
+constexpr int LastExtrapolation = 2;
 
 // Output slots.
 enum : int {

@@ -156,6 +156,34 @@ void offsetWithoutChange(double* offset, double signedEpsilon, double eps, doubl
         *offset = signedEpsilon * 1e-6;
 }
 
+// The warning that a sign tracker's band was widened to e.
+[[gnu::noinline, gnu::cold]] void logSignEpsilonIncrease(const char* name, double e)
+{
+    char line[kPaddedLength];
+    const char* pieces[3] = {"Warning: Event epsilon of ", textOrEmpty(name), " increased to "};
+    const int lengths[3] = {26, boundedLength(name), 14};
+    joinPadded(line, pieces, lengths, 3);
+    printMessageLineReal(line, &e, kPaddedLength);
+}
+
+// A sign tracker in state `from` (-1 or 1) whose value came within the band
+// towards the other side: the band is widened tenfold, at most to `wide`,
+// and put on the far side of zero; a value beyond the widened band moves the
+// tracker to the other state, with the band back on the near side.
+void widenSignBand(const char* name, int from, double value, double wide, int flags, int* state,
+                   double* upper, double* lower)
+{
+    const bool rising = from < 0;  // towards the positive side
+    const double tenfold = 10.0 * std::fabs(*upper);
+    const double e = tenfold < wide ? tenfold : wide;
+    *upper = *lower = rising ? e : -e;
+    if (flags & LogEvents) logSignEpsilonIncrease(name, e);
+    if (rising ? value > e : value < -e) {
+        *state = rising ? 1 : -1;
+        *upper = *lower = rising ? -e : e;
+    }
+}
+
 }  // namespace
 
 void evaluateRelation(const char* expressionText, const char* crossingText, int* result,
@@ -302,40 +330,10 @@ void trackSignWidening(const char* name, int* state, double* upper, double* lowe
     } else if (old == 1 && std::fabs(value) < maximumEpsilon && eventPhase &&
                std::fabs(*upper) > eps && value > *lower) {
         *upper = *lower = -std::fabs(*upper);
-    } else if (eventPhase && old == -1 && value < maximumEpsilon && value > *upper &&
-               allowIncrease) {
-        double tenfold = 10.0 * std::fabs(*upper);
-        double e = tenfold < wide ? tenfold : wide;
-        *upper = *lower = e;
-        if (flags & LogEvents) {
-            char line[kPaddedLength];
-            const char* pieces[3] = {"Warning: Event epsilon of ", textOrEmpty(name),
-                                     " increased to "};
-            const int lengths[3] = {26, boundedLength(name), 14};
-            joinPadded(line, pieces, lengths, 3);
-            printMessageLineReal(line, &e, kPaddedLength);
-        }
-        if (value > e) {
-            *state = 1;
-            *upper = *lower = -e;
-        }
-    } else if (eventPhase && old == 1 && -maximumEpsilon < value && value < *lower &&
-               allowIncrease) {
-        double tenfold = 10.0 * std::fabs(*upper);
-        double e = tenfold < wide ? tenfold : wide;
-        *upper = *lower = -e;
-        if (flags & LogEvents) {
-            char line[kPaddedLength];
-            const char* pieces[3] = {"Warning: Event epsilon of ", textOrEmpty(name),
-                                     " increased to "};
-            const int lengths[3] = {26, boundedLength(name), 14};
-            joinPadded(line, pieces, lengths, 3);
-            printMessageLineReal(line, &e, kPaddedLength);
-        }
-        if (value < -e) {
-            *state = -1;
-            *upper = *lower = e;
-        }
+    } else if (eventPhase && allowIncrease &&
+               ((old == -1 && value < maximumEpsilon && value > *upper) ||
+                (old == 1 && -maximumEpsilon < value && value < *lower))) {
+        widenSignBand(name, old, value, wide, flags, state, upper, lower);
     } else {
         if (eventPhase && std::fabs(*upper) > eps) {
             *upper = std::fabs(*upper);

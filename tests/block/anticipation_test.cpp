@@ -153,6 +153,45 @@ TEST_F(Anticipation, LargestCandidateWins)
     }
 }
 
+// A time event one step or more ahead is a candidate like a crossing, and
+// the largest candidate wins: a crossing predicted nearer (0.44 of a step at
+// step 3) is anticipated only when the time event lies two steps ahead or
+// more, and otherwise left to fall inside the unscaled step. A time event
+// exactly one step ahead anticipates nothing, and the next step predicts
+// afresh.
+TEST_F(Anticipation, ATimeEventOneOrTwoStepsAheadOfANearerCrossing)
+{
+    struct Case {
+        std::vector<double> events;  // time events, in steps after step 3
+        std::vector<double> scales;
+    };
+    const Case cases[] = {
+        {{1.0}, {1, 1, 1, 1, 1, 1}},
+        {{1.5}, {1, 1, 1, 1, 0.5, 1.5}},  // half a step ahead of step 4
+        {{1.0, 1.5}, {1, 1, 1, 1, 0.5, 1.5}},
+        {{2.0}, {1, 1, 1, 0.44, 1.56, 1}},
+    };
+    // Falling by 1 a step: the quadratic predicts 1.44 at step 2, 0.44 at 3.
+    const double values[] = {3.4, 2.4, 1.4, 0.4, -0.6, -1.6};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.events));
+        SetUp();
+        relations = 1;
+        std::vector<double> scales;
+        for (int n = 0; n <= 5; ++n) {
+            // As the block call does: cleared at every event call, and the
+            // events still ahead registered again.
+            nextTimeEvent = 1e37;
+            for (double e : c.events)
+                if (n * kH < (3 + e) * kH) registerTimeEvent((3 + e) * kH);
+            setCrossing(1, values[n]);
+            scales.push_back(step(n));
+        }
+        ASSERT_EQ(scales.size(), c.scales.size());
+        for (std::size_t n = 0; n < scales.size(); ++n) EXPECT_DOUBLE_EQ(scales[n], c.scales[n]) << n;
+    }
+}
+
 TEST_F(Anticipation, UnevaluatedOrSplitRelationsAreNoCandidates)
 {
     // Relation 1 is not evaluated in these calls; relation 2's two crossing

@@ -171,11 +171,12 @@ TEST_F(EventDriver, IterationMustSettleWithin24Passes)
     }
 }
 
-TEST_F(EventDriver, MarksAreClearedAtTheSpecifiedPasses)
+TEST_F(EventDriver, MarksAreClearedBeforePassTwoEveryEleventhPassAndACrossingCall)
 {
     initialise();
     // The model marks relation 1 evaluated in every pass; the driver clears the
-    // marks before pass 2 of an event call and before passes 11 and 22.
+    // marks before pass 2 of an event call and before every eleventh pass
+    // (11 and 22 here).
     fakeModel.script = [](FakeArgs* a) {
         fakeModel.relationMark[1] = 1;
         if (a->callPass <= 22) discreteChanged = 1;

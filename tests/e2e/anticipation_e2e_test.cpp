@@ -118,6 +118,49 @@ TEST(AnticipationEndToEnd, RelationCrossingPredictedFromItsHistory)
     EXPECT_NEAR(r.at(7, "x[0]"), 1.2, 1e-12);
 }
 
+// A time event one or two steps ahead of the step where the relation's
+// crossing is predicted nearer (0.54 of the step from 0.625): the larger of
+// the two is the one anticipated. Steps of 0.125 keep every time exact.
+TEST(AnticipationEndToEnd, ATimeEventOneOrTwoStepsAheadOfANearerCrossing)
+{
+    struct Case {
+        double stepsAhead;    // the time event, from step 5
+        int scaledStep;       // the anticipated step, or -1
+        double scale;         // its scale; the next one is 2 - scale
+    };
+    const Case cases[] = {
+        {1.0, -1, 1.0},   // the event is a full step ahead: nothing is anticipated
+        {1.5, 6, 0.5},    // the event, once it is half a step ahead
+        {2.0, 5, 0.54},   // the crossing
+    };
+    const double h = 0.125;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stepsAhead);
+        // x' = 1 from 0.5: x - 1.1875 crosses zero at 0.6875, half way
+        // through step 5.
+        char event[32];
+        std::snprintf(event, sizeof event, "%.17g", (5 + c.stepsAhead) * h);
+        SimRun r = simulate("--stop-time=1.25 --step-size=0.125 --parameter=" +
+                            std::to_string(demo::ParThreshold) + "=1.1875 --parameter=" +
+                            std::to_string(demo::ParEventTime) + "=" + event);
+        ASSERT_EQ(r.status, 0);
+        ASSERT_EQ(r.rows.size(), 11u);
+        for (std::size_t n = 0; n < 10; ++n) {
+            const int step = static_cast<int>(n);
+            const double expected =
+                step == c.scaledStep ? c.scale : step == c.scaledStep + 1 ? 2 - c.scale : 1.0;
+            EXPECT_NEAR(stepScale(r, n, h), expected, 1e-9) << "step " << n;
+        }
+        // The relation turns true at the end of step 5 however it was
+        // stepped, and the event passes at its own step.
+        for (std::size_t n = 0; n <= 10; ++n) {
+            EXPECT_EQ(r.at(n, column(demo::OutAbove)), n >= 6 ? 1.0 : 0.0) << n;
+            EXPECT_EQ(r.at(n, column(demo::OutEventPassed)), n * h >= (5 + c.stepsAhead) * h ? 1.0 : 0.0)
+                << n;
+        }
+    }
+}
+
 TEST(AnticipationEndToEnd, NoEventNoScaling)
 {
     SimRun r = simulate("--stop-time=1 --step-size=0.1");

@@ -29,6 +29,15 @@ void expectFinite(const Results& r)
             EXPECT_TRUE(std::isfinite(r.rows[i][c])) << "row " << i << " column " << r.header[c];
 }
 
+// A run that failed (exit code 1) with one line that gives the reason.
+void expectFailedRun(const SimRun& run, const char* reason)
+{
+    EXPECT_EQ(run.exitCode, 1);
+    std::vector<std::string> err = splitLines(run.err);
+    ASSERT_EQ(err.size(), 1u) << run.err;
+    EXPECT_NE(err[0].find(reason), std::string::npos) << err[0];
+}
+
 struct ShortSpanCase {
     const char* name;
     std::vector<std::string> options;
@@ -37,7 +46,7 @@ struct ShortSpanCase {
 
 // Spans too short for CVODE to step across: near t = 0 (where CVODE's own
 // check of the stop time underflows) and a few rounding units at t = 1,
-// with output times inside them. The state cannot change measurably there.
+// with output times inside them, given or by default. The state cannot change measurably there.
 TEST(TimeSpans, ReachTheStopWithTheStatesKeptAndFiniteRows)
 {
     const ShortSpanCase cases[] = {
@@ -45,6 +54,8 @@ TEST(TimeSpans, ReachTheStopWithTheStatesKeptAndFiniteRows)
         {"input step near zero",
          {"--stop-time=1e-300", "--output-interval=1e-301", "--input-step=0=1@5e-301"},
          1e-300},
+        // The default grid's share of the span rounds to zero here.
+        {"default grid near zero", {"--stop-time=1e-321"}, 1e-321},
         {"rounding units at one",
          {"--start-time=1", "--stop-time=1.0000000000000004", "--output-interval=1e-16"},
          1.0000000000000004},
@@ -100,16 +111,46 @@ TEST(FixedStepOverflow, FailsWithAMessageAndOnlyFiniteRows)
         SimRun run = runSim({solver, "--step-size=0.5", "--stop-time=10", par(demo::ParRate, 1e308),
                              PLOVIX_DEMO_BLOCK},
                             true, solver + 9);
-        EXPECT_EQ(run.exitCode, 1);
-        std::vector<std::string> err = splitLines(run.err);
-        ASSERT_EQ(err.size(), 1u) << run.err;
-        EXPECT_NE(err[0].find("a state is no longer finite"), std::string::npos) << err[0];
+        expectFailedRun(run, "a state is no longer finite");
         Results r = parseResults(run.csv);
         ASSERT_GE(r.rows.size(), 1u);
         expectFinite(r);
         EXPECT_LT(r.rows.back()[0], 10.0);
         EXPECT_EQ(splitLines(run.trace).back().rfind("call Terminate ", 0), 0u);
     }
+}
+
+// Far from zero a fixed step below the rounding unit of the time cannot
+// advance it: the run fails at its first step instead of repeating one
+// instant with rows at the same time until the step limit.
+TEST(FixedStepResolution, AStepThatCannotAdvanceTheTimeFailsTheRun)
+{
+    for (const char* solver : {"--solver=euler", "--solver=rk4"}) {
+        SCOPED_TRACE(solver);
+        // The time's rounding unit at 1e6 is about 1.2e-10.
+        SimRun run = runSim({solver, "--start-time=1e6", "--stop-time=1000000.0000001",
+                             "--step-size=1e-14", PLOVIX_DEMO_BLOCK},
+                            true, solver + 9);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "plovix-sim: simulation failed at t = 1000000: the step size is too "
+                           "small to advance the time here: choose a larger step size\n");
+        Results r = parseResults(run.csv);
+        ASSERT_EQ(r.rows.size(), 1u);
+        EXPECT_EQ(r.rows[0][0], 1e6);
+        EXPECT_EQ(splitLines(run.trace).back().rfind("call Terminate ", 0), 0u);
+    }
+}
+
+// At the least step size CVODE still steps, and the step limit ends a run
+// that cannot finish.
+TEST(StepSizes, TheLeastLargestStepOfCvodeEndsAtTheStepLimit)
+{
+    SimRun run = runSim({"--stop-time=5", "--step-size=5.56268464626801e-309", "--max-steps=200",
+                         PLOVIX_DEMO_BLOCK});
+    expectFailedRun(run, "more major steps than --max-steps allows");
+    Results r = parseResults(run.csv);
+    ASSERT_GE(r.rows.size(), 1u);
+    EXPECT_LT(r.rows.back()[0], 1e-300);
 }
 
 // An output interval longer than the run gives the start and stop rows with

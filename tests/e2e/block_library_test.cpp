@@ -2,6 +2,9 @@
 // block's scenarios, and two libraries side by side in one process.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -108,6 +111,72 @@ TEST(BlockLibrary, DemoScenariosEndAsTheBlockReports)
         b.major(1.0);
         EXPECT_STREQ(b.record.errorStatus, kSeeMessage) << c.name;
         EXPECT_EQ(console.take(), c.console) << c.name;
+    }
+}
+
+// The scenario and the time table's extrapolation are codes. A value that
+// names none (beyond int too, where a conversion would be undefined) stops
+// the first call with a model error naming it; the last codes, and -0, are
+// taken.
+TEST(BlockLibrary, DemoCodeParametersThatNameNoCodeAreModelErrors)
+{
+    struct Case {
+        int slot;
+        double value;
+        bool taken;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {demo::ParScenario, demo::LastScenario, true},
+        {demo::ParScenario, -0.0, true},
+        {demo::ParScenario, demo::LastScenario + 1, false},
+        {demo::ParScenario, -1.0, false},
+        {demo::ParScenario, 2.5, false},
+        {demo::ParScenario, std::nextafter(1.0, 2.0), false},
+        {demo::ParScenario, 2147483648.0, false},
+        {demo::ParScenario, -2147483649.0, false},
+        {demo::ParScenario, 1e300, false},
+        {demo::ParScenario, -inf, false},
+        {demo::ParScenario, nan, false},
+        {demo::ParTableExtrapolation, demo::LastExtrapolation, true},
+        {demo::ParTableExtrapolation, demo::LastExtrapolation + 1, false},
+        {demo::ParTableExtrapolation, -0.5, false},
+        {demo::ParTableExtrapolation, 4294967296.0, false},
+        {demo::ParTableExtrapolation, nan, false},
+    };
+    for (const Case& c : cases) {
+        char value[40];
+        std::snprintf(value, sizeof value, "%.17g", c.value);
+        SCOPED_TRACE("parameter " + std::to_string(c.slot) + " = " + value);
+        // The extrapolation is read by the time table scenario, before its
+        // table file (which is missing here) is looked for.
+        std::vector<double> p = demoParameters(
+            c.slot == demo::ParScenario ? demo::ScenarioPlain : demo::ScenarioTimeTable, 1e30);
+        p[demo::ParTableExtrapolation] = 1.0;
+        p[static_cast<std::size_t>(c.slot)] = c.value;
+        LoadedBlock b;
+        ASSERT_TRUE(b.load(PLOVIX_DEMO_BLOCK));
+        ConsoleCapture console;
+        b.start(p);
+        b.major(0.0);
+        const std::string text = console.take();
+        if (c.taken) {
+            // The time table scenario goes on to its missing file.
+            EXPECT_EQ(text.find("Demo model error"), std::string::npos) << text;
+            if (p[demo::ParScenario] != static_cast<double>(demo::ScenarioTimeTable)) {
+                EXPECT_EQ(b.record.errorStatus, nullptr) << text;
+            }
+            continue;
+        }
+        EXPECT_STREQ(b.record.errorStatus, kSeeMessage);
+        const std::string name = c.slot == demo::ParScenario ? "scenario" : "extrapolation";
+        const int last = c.slot == demo::ParScenario ? demo::LastScenario : demo::LastExtrapolation;
+        const std::string expected = "The following error was detected at time: 0\nDemo model error: "
+                                     "parameter " + std::to_string(c.slot) + " (" + name + ") is " +
+                                     value + "; it must be a whole number from 0 to " +
+                                     std::to_string(last) + ".\n";
+        EXPECT_EQ(text.substr(0, expected.size()), expected) << text;
     }
 }
 

@@ -205,4 +205,35 @@ TEST(CommandLineNumbers, OverflowNonFiniteAndJunkAreRefused)
     EXPECT_FALSE(parseReal(nullptr, value));
 }
 
+// The least step size is the least double whose reciprocal is finite: it and
+// everything above it are taken, the double below it is refused.
+TEST(CommandLineNumbers, TheLeastStepSizeIsTheLeastWithAFiniteReciprocal)
+{
+    const double below = std::nextafter(kMinStepSize, 0.0);
+    EXPECT_TRUE(std::isfinite(1.0 / kMinStepSize));
+    EXPECT_FALSE(std::isfinite(1.0 / below));
+
+    struct Case {
+        double step;
+        bool taken;
+    };
+    const Case cases[] = {{kMinStepSize, true}, {std::nextafter(kMinStepSize, 1.0), true},
+                          {below, false}, {std::numeric_limits<double>::denorm_min(), false}};
+    for (const char* solver : {"--solver=cvode", "--solver=euler"}) {
+        for (const Case& c : cases) {
+            char step[64];
+            std::snprintf(step, sizeof step, "--step-size=%.17g", c.step);
+            SCOPED_TRACE(std::string(solver) + " " + step);
+            // A stop time so close that the fixed-step grid stays small.
+            const char* argv[] = {"plovix-sim", solver, "--stop-time=1e-305", step, "block"};
+            Options o;
+            std::string error;
+            const ParseResult result = parseCommandLine(5, argv, o, error);
+            EXPECT_EQ(result, c.taken ? ParseResult::Run : ParseResult::Failed) << error;
+            if (c.taken) EXPECT_EQ(o.stepSize, c.step);
+            else EXPECT_NE(error.find("its reciprocal must be finite"), std::string::npos) << error;
+        }
+    }
+}
+
 }  // namespace

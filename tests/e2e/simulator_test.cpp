@@ -131,6 +131,26 @@ TEST(SimulatorCommandLine, BadCommandLinesGiveOneLineAndExitCodeTwo)
         {{"--solver=euler", "--step-size=0.01", "--output-interval=0.015", demoBlock},
          "the output interval must be a multiple of the step size"},
         {{"--log-calls=", demoBlock}, "--log-calls= needs a file name"},
+        // A largest step whose reciprocal overflows, with every solver and
+        // for the wired pair (refused before its libraries are loaded): the
+        // double just below the least step size, and far below it.
+        {{"--step-size=5.562684646268003e-309", demoBlock},
+         "invalid step size '5.562684646268003e-309' in --step-size=5.562684646268003e-309: the "
+         "least step size is 5.56268464626801e-309 (its reciprocal must be finite)"},
+        {{"--step-size=1e-310", demoBlock}, "invalid step size '1e-310'"},
+        {{"--solver=euler", "--step-size=1e-310", demoBlock}, "invalid step size '1e-310'"},
+        {{"--solver=rk4", "--step-size=4.9e-324", demoBlock}, "invalid step size '4.9e-324'"},
+        {{"--step-size=4.9e-324", "--controller=/nonexistent/controller.mexa64",
+          "/nonexistent/plant.mexa64"},
+         "invalid step size '4.9e-324'"},
+        // Grids too large, found before the library is loaded (this one
+        // does not exist).
+        {{"--output-interval=1e-9", "/nonexistent/Plovix.mexa64"},
+         "too many output times: choose a larger output interval"},
+        {{"--stop-time=1", "--output-interval=4.9e-324", demoBlock}, "too many output times"},
+        {{"--solver=euler", "--step-size=1e-8", "/nonexistent/Plovix.mexa64"},
+         "too many steps: choose a larger step size"},
+        {{"--solver=rk4", "--step-size=5.56268464626801e-309", demoBlock}, "too many steps"},
         {{"--output-file=/nonexistent/dir/out.csv", demoBlock}, "cannot write '/nonexistent/dir/out.csv'"},
     };
     int k = 0;
@@ -240,6 +260,27 @@ TEST(SimulatorInputs, AStepIsAMajorStepAtItsExactTime)
             EXPECT_EQ(r.at(i, "y[2]"), i <= event[0] ? 0.5 : 3.0) << "row " << i;
         EXPECT_EQ(traceLinesAt(run.trace, "event t=0.125 input").size(), 1u);
         EXPECT_EQ(traceLinesAt(run.trace, "call Outputs t=0.125 major=1").size(), 1u) << run.trace;
+    }
+}
+
+// An input step at the start time is the input's start value: in force from
+// the first row on, over a start value given with --input, and no event.
+TEST(SimulatorInputs, AStepAtTheStartTimeIsInForceFromTheFirstRow)
+{
+    for (const SolverCase& s : kSolvers) {
+        SCOPED_TRACE(s.name);
+        SimRun run = runSim(with(s.options, {"--start-time=0.25", "--stop-time=0.5", "--output-interval=0.05",
+                                             "--input=0=1", "--input-step=0=3@0.25", par(demo::ParGain, 2.0),
+                                             PLOVIX_DEMO_BLOCK}),
+                            true, s.name);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        Results r = parseResults(run.csv);
+        expectOrderedTimes(r);
+        ASSERT_EQ(r.rows.size(), 6u) << run.csv;
+        EXPECT_EQ(r.text[0][0], "0.25");
+        EXPECT_EQ(r.text[1][0], formatTime(0.25 + 0.05));
+        for (std::size_t i = 0; i < r.rows.size(); ++i) EXPECT_EQ(r.at(i, "y[2]"), 6.0) << "row " << i;
+        EXPECT_TRUE(traceLinesAt(run.trace, "event t=").empty()) << run.trace;
     }
 }
 
@@ -477,6 +518,102 @@ TEST(SimulatorEvents, ATimeEventLandsOnItsInstant)
         ASSERT_EQ(rows.size(), 2u);
         for (std::size_t i = 0; i < r.rows.size(); ++i)
             EXPECT_EQ(r.at(i, out(demo::OutEventPassed)), i <= rows[0] ? 0.0 : 1.0) << "row " << i;
+    }
+}
+
+// The solvers with output rows at start + n * 0.1: CVODE's grid, and a fixed
+// step of 0.1 with a row at every step.
+const SolverCase kTenthRows[] = {
+    {"cvode", {"--solver=cvode", "--output-interval=0.1"}},
+    {"euler", {"--solver=euler", "--step-size=0.1"}},
+    {"rk4", {"--solver=rk4", "--step-size=0.1"}},
+};
+
+// An event at an output time gives that time's two rows, before and after,
+// and no third: not the grid row besides, nor the grid row again later.
+TEST(SimulatorRows, AnEventOnAnOutputTimeGivesOnlyTheRowsBeforeAndAfter)
+{
+    struct Case {
+        const char* name;
+        double start;
+        int n;            // the event at start + n * 0.1 (the stop at n = 10)
+        bool inputStep;   // input 0 goes from 0.25 to 1.5 (y[2] from 0.5 to 3)
+        bool timeEvent;   // a time event of the block (two rows with cvode only)
+    };
+    const Case cases[] = {
+        {"input step", 0.0, 5, true, false},
+        {"input step at an inexact multiple", 0.1, 2, true, false},
+        {"input step at the stop time", 0.0, 10, true, false},
+        {"time event", 0.0, 3, false, true},
+        {"time event and input step together", 0.0, 7, true, true},
+    };
+    for (const SolverCase& s : kTenthRows) {
+        for (const Case& c : cases) {
+            if (c.timeEvent && std::strcmp(s.name, "cvode") != 0) continue;
+            SCOPED_TRACE(std::string(s.name) + ", " + c.name);
+            const double stop = c.start + 1.0;
+            const double te = c.n == 10 ? stop : c.start + c.n * 0.1;
+            std::vector<std::string> args =
+                with(s.options, {"--start-time=" + formatTrace(c.start), "--stop-time=" + formatTrace(stop),
+                                 "--input=0=0.25", par(demo::ParGain, 2.0)});
+            if (c.inputStep) args.push_back("--input-step=0=1.5@" + formatTrace(te));
+            // All 17 digits: 0.30000000000000004 is not 0.3.
+            if (c.timeEvent)
+                args.push_back("--parameter=" + std::to_string(demo::ParEventTime) + "=" + formatTrace(te));
+            args.push_back(PLOVIX_DEMO_BLOCK);
+            SimRun run = runSim(args, true, std::string(s.name) + std::to_string(&c - cases));
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            Results r = parseResults(run.csv);
+            expectOrderedTimes(r);
+            // Every output time once, the event's twice.
+            ASSERT_EQ(r.rows.size(), 12u) << run.csv;
+            for (int n = 0, i = 0; n <= 10; ++n, ++i) {
+                const double t = n == 10 ? stop : c.start + n * 0.1;
+                EXPECT_EQ(r.text[static_cast<std::size_t>(i)][0], formatTime(t)) << "row " << i;
+                if (t == te) ++i;
+            }
+            const std::vector<std::size_t> at = rowsAt(r, formatTime(te));
+            ASSERT_EQ(at.size(), 2u);
+            EXPECT_EQ(r.at(at[0], "x[0]"), r.at(at[1], "x[0]"));
+            if (c.inputStep) {
+                EXPECT_EQ(r.at(at[0], out(demo::OutGainInput)), 0.5);
+                EXPECT_EQ(r.at(at[1], out(demo::OutGainInput)), 3.0);
+            }
+            if (c.timeEvent) {
+                EXPECT_EQ(r.at(at[0], out(demo::OutEventPassed)), 0.0);
+                EXPECT_EQ(r.at(at[1], out(demo::OutEventPassed)), 1.0);
+            }
+        }
+    }
+}
+
+// A stop time that start + n * interval reaches only within rounding, from
+// below (3 * 0.3 < 0.9) or from above (7 * 0.1 > 0.7), ends the grid: no row
+// a rounding unit before the stop, none after it.
+TEST(SimulatorRows, AStopTheGridReachesWithinRoundingIsItsLastPoint)
+{
+    struct Case {
+        double start, stop, interval;
+    };
+    const Case cases[] = {{0.0, 0.9, 0.3}, {0.0, 0.7, 0.1}, {0.1, 0.7, 0.2}, {0.1, 0.4, 0.1}};
+    for (const char* solver : {"cvode", "euler", "rk4"}) {
+        for (const Case& c : cases) {
+            const std::string interval = formatTrace(c.interval);
+            SCOPED_TRACE(std::string(solver) + " to " + formatTime(c.stop) + " by " + interval);
+            const bool cvode = std::strcmp(solver, "cvode") == 0;
+            SimRun run = runSim({std::string("--solver=") + solver, "--start-time=" + formatTrace(c.start),
+                                 "--stop-time=" + formatTrace(c.stop),
+                                 (cvode ? "--output-interval=" : "--step-size=") + interval,
+                                 PLOVIX_DEMO_BLOCK},
+                                true, std::string(solver) + std::to_string(&c - cases));
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            Results r = parseResults(run.csv);
+            const long intervals = std::lround((c.stop - c.start) / c.interval);
+            ASSERT_EQ(r.rows.size(), static_cast<std::size_t>(intervals + 1)) << run.csv;
+            for (long n = 0; n < intervals; ++n)
+                EXPECT_EQ(r.text[static_cast<std::size_t>(n)][0], formatTime(c.start + n * c.interval));
+            EXPECT_EQ(r.text.back()[0], formatTime(c.stop));
+        }
     }
 }
 

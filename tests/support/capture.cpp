@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include <gtest/gtest.h>
+
 #include "block/block_methods.h"
 #include "host_console.h"
 
@@ -18,6 +20,8 @@ ConsoleCapture::~ConsoleCapture() { hostConsoleCapture(0); }
 
 std::string ConsoleCapture::take()
 {
+    // A text cut at the capture's capacity would pass for the whole text.
+    EXPECT_FALSE(hostConsoleOverflowed()) << "the console text overflowed the capture buffer";
     std::string text(hostConsoleText(), hostConsoleLength());
     hostConsoleClear();
     return text;
