@@ -5,11 +5,13 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "capture.h"
 #include "network_equations.h"
 #include "network_system.h"
 #include "network_test_support.h"
+#include "solve_tolerance.h"
 
 namespace {
 
@@ -98,6 +100,42 @@ TEST(NetworkSolve, SolutionsSatisfyThePhysicalEquations)
         EXPECT_EQ(run.y[Y::Efd(1)], run.w[W::Efd1]);
         EXPECT_NEAR(run.y[Y::Vhigh(2)], networktest::magnitude(networktest::bus(run.w, W::B23va)),
                     1e-15);
+    }
+}
+
+// The last solve of a call converged, and the residuals at the point it
+// returned, evaluated again from the slots, are within what the solver's
+// tolerance promises.
+void expectSolveWithinTolerance(const WholeRun& run)
+{
+    ASSERT_EQ(network.request, nlDone);
+    ASSERT_EQ(network.info, nlInfoConverged);
+    std::vector<double> w = run.w;  // the evaluation rewrites the forward quantities
+    double f[networkSize], jacobian[networkSize * networkSize], x[networkSize];
+    evaluateNetwork(run.p.data(), run.u.data(), run.x.data(), w.data(), f, jacobian);
+    for (int i = 0; i < networkSize; ++i) x[i] = w[NetworkUnknownSlots[i]];
+    EXPECT_LE(solvetolerance::scaledResidualNorm(f, jacobian, x),
+              solvetolerance::convergedResidualBound());
+}
+
+TEST(NetworkSolve, ConvergedSolvesHoldTheSolversTolerance)
+{
+    ConsoleCapture console;
+    for (const SolveCase& c : solveCases()) {
+        SCOPED_TRACE(c.name);
+        WholeRun run;
+        c.setup(run);
+        ASSERT_EQ(run.start(), 0) << console.take();
+        expectSolveWithinTolerance(run);
+        // Later calls solve from the stored initial solution while the loads
+        // recover and one of them is shed.
+        for (int step = 1; step <= 4; ++step) {
+            SCOPED_TRACE(step);
+            for (int k = 0; k < NumStates; ++k) run.x[k] = 0.015 * step * (k - 1);
+            run.u[U::LoadStep(2)] = 0.5 * step;
+            ASSERT_EQ(run.drive(DemandOutputs, step), 0) << console.take();
+            expectSolveWithinTolerance(run);
+        }
     }
 }
 

@@ -110,25 +110,6 @@ void expectJacobianMatchesDifferences(Point p)
     EXPECT_EQ(written, 180);
 }
 
-std::vector<double> withResistances()
-{
-    std::vector<double> p = plantDefaults();
-    const double r[] = {0.01, 0.02, 0.015, 0.01, 0.012, 0.02, 0.011, 0.013, 0.017};
-    for (int k = 0; k < 9; ++k) p[P::L11_R + 2 * k] = r[k];
-    p[P::T1_Imp_R] = 0.005;
-    p[P::T2_Imp_R] = 0.006;
-    p[P::T3_Imp_R] = 0.007;
-    p[P::Tie12_R] = 0.05;
-    p[P::Tie13_R] = 0.08;
-    p[P::Tie23_R] = 0.04;
-    p[P::Shunt1_G] = 0.01;
-    p[P::Shunt2_G] = 0.02;
-    p[P::Shunt3_G] = 0.015;
-    p[P::Load1_xp0] = 0.02;
-    p[P::Load3_xp0] = -0.03;
-    return p;
-}
-
 struct JacobianCase {
     const char* name;
     double faulted[3];
@@ -157,7 +138,8 @@ TEST(PlantJacobian, MatchesCentralDifferencesOnItsPattern)
             }
             u[U::LoadStep3] = jc.loadStep3;
             u[U::ShuntOn2] = 0.5;
-            Point p = solvedPoint(resistive ? withResistances() : plantDefaults(), u.data());
+            Point p =
+                solvedPoint(resistive ? plantWithResistances() : plantDefaults(), u.data());
             expectJacobianMatchesDifferences(p);  // at the solution
             // and away from it
             for (int k = 0; k < NumUnknowns; ++k) p.unknown(k) += 0.03 * std::sin(1.0 + 7.0 * k);
@@ -180,7 +162,7 @@ TEST(PlantJacobian, OpenTieRowsAreRowsOfTheIdentity)
         SCOPED_TRACE(o.input);
         std::vector<double> u(NumInputs);
         plainInputs(u.data());
-        Point p = solvedPoint(withResistances(), u.data());
+        Point p = solvedPoint(plantWithResistances(), u.data());
         p.inputs[o.input] = 2.0;
         for (int k = 0; k < NumUnknowns; ++k) p.unknown(k) += 0.02 * std::cos(2.0 + 3.0 * k);
         std::vector<double> f(NumUnknowns), jac(NumUnknowns * NumUnknowns);
@@ -259,7 +241,7 @@ TEST(PlantResiduals, VanishAtTheSolutionAndFollowTheFaultedDivisor)
     std::vector<double> u(NumInputs);
     plainInputs(u.data());
     u[U::faulted1] = 1.0;
-    Point p = solvedPoint(withResistances(), u.data());
+    Point p = solvedPoint(plantWithResistances(), u.data());
     std::vector<double> f(NumUnknowns);
     ASSERT_TRUE(evaluate(p.call(), f.data(), nullptr));
     for (int i = 0; i < NumUnknowns; ++i) EXPECT_LT(std::fabs(f[i]), 1e-9) << i;

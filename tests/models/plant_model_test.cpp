@@ -1,6 +1,6 @@
 // The plant block in-process: its interface, the initial call, the network
 // against an independent nodal solution, demand gating, the start-value
-// history and the failure paths.
+// history, the failure paths and the accuracy of each solve.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +12,7 @@
 #include "core/block_state.h"
 #include "solvers/nonlinear_solver.h"
 #include "plant_test_support.h"
+#include "solve_tolerance.h"
 
 namespace {
 
@@ -634,6 +635,77 @@ TEST(PlantModelEntry, StartValuesAreExtrapolatedWithTheFactorCappedAtFour)
                 << k;
         EXPECT_EQ(history.histT1, -1e40);
     }
+}
+
+// The one solve of the last model call converged, and the residuals at the
+// point it returned, evaluated again from the slots, are within what the
+// solver's tolerance promises.
+void expectSolveWithinTolerance(const ModelCall& m)
+{
+    ASSERT_EQ(m.errorCode, 0);
+    ASSERT_EQ(network.request, nlDone);
+    ASSERT_EQ(network.info, nlInfoConverged);
+    // The evaluation rewrites the forward quantities.
+    std::vector<double> x = m.x, u = m.u, p = m.p, y = m.y, w = m.w;
+    const PlantCall call{.states = x.data(), .inputs = u.data(), .parameters = p.data(),
+                         .outputs = y.data(), .auxiliaries = w.data()};
+    double f[NumUnknowns], jacobian[NumUnknowns * NumUnknowns], unknowns[NumUnknowns];
+    evaluateNetworkResiduals(call, f);
+    evaluateNetworkJacobian(call, jacobian);
+    for (int k = 0; k < NumUnknowns; ++k) unknowns[k] = *unknownSlot(call, k);
+    EXPECT_LE(solvetolerance::scaledResidualNorm(f, jacobian, unknowns),
+              solvetolerance::convergedResidualBound());
+}
+
+// One solve per call (the block's initial call iterates, and its later passes
+// start from the first one's end, which would hide a loose first solve).
+TEST(PlantModelEntry, EverySolveHoldsTheSolversTolerance)
+{
+    struct Case {
+        const char* name;
+        double faulted[3];
+        double loadStep3;
+        double tap[3];
+        double efd[2];
+    };
+    const Case cases[] = {
+        {"all ties closed", {0, 0, 0}, 0, {0, 0, 0}, {1.5578, 1.6254}},
+        // What the plant first sees when wired to the controller.
+        {"the controller's start values", {0, 0, 0}, 0, {-1, 3, 3}, {1.55, 1.55}},
+        {"Tie12 open", {2, 0, 0}, 0, {1, -2, 3}, {1.5578, 1.6254}},
+        {"Tie23 open", {0, 2, 0}, -3, {0, 0, 0}, {1.5578, 1.6254}},
+        {"Tie13 open", {0, 0, 2}, 0, {-1, 3, 3}, {1.5578, 1.6254}},
+        {"one circuit out, a fraction out", {1, 0.5, 0}, 0, {0, 0, 0}, {1.5578, 1.6254}},
+    };
+    ConsoleCapture console;
+    for (const Case& c : cases) {
+        for (bool resistive : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (resistive ? ", with resistances" : ""));
+            ModelCall m;
+            if (resistive) m.p = plantWithResistances();
+            plainInputs(m.u.data(), c.efd[0], c.efd[1]);
+            for (int k = 0; k < 3; ++k) {
+                m.u[U::faulted1 + k] = c.faulted[k];
+                m.u[U::TapPos1 + k] = c.tap[k];
+            }
+            m.u[U::LoadStep3] = c.loadStep3;
+            m.initial();
+            expectSolveWithinTolerance(m);
+            // Later calls solve from the stored initial solution while the
+            // field voltages and the loads' recovery move and a tap steps.
+            for (int step = 1; step <= 4; ++step) {
+                SCOPED_TRACE(step);
+                m.u[U::Efd1] += 0.02;
+                m.u[U::Efd2] -= 0.015;
+                m.u[U::TapPos2] = c.tap[1] + step;
+                for (int k = 0; k < NumStates; ++k) m.x[k] = 0.015 * step * (k - 1);
+                m.levelDone = 0;
+                ASSERT_TRUE(m.run(DemandOutputs, step, 0, 0, 0));
+                expectSolveWithinTolerance(m);
+            }
+        }
+    }
+    EXPECT_EQ(console.take(), "");
 }
 
 }  // namespace direct
