@@ -69,19 +69,22 @@ struct LoadSide {
 };
 
 constexpr LoadSide kLoad1 = {
-    W::T1va, W::T1vb, W::T1n, W::T1ia, W::T1ib, W::T1R, W::T1X, Y::B14va, Y::B14vb, W::Load1V,
-    Y::Load1Pl, Y::Load1Ql, Y::Load1ia, Y::Load1ib, X::Load1_xp, P::Load1_P0, P::Load1_Q0, P::Load1_Tp,
-    P::Load1_ShedStep, U::LoadStep1, P::Load1_as, P::Load1_at, T_Shed1, T_InvTp1, T_InvP01, T_InvD1,
+    W::T1_Tr_T1_va, W::T1_Tr_T1_vb, W::T1_Tr_n, W::T1ia, W::T1ib, W::T1_Imp_R, W::T1_Imp_X,
+    Y::B14va, Y::B14vb, W::Load1_V, Y::Load1Pl, Y::Load1Ql, Y::Load1ia, Y::Load1ib,
+    X::Load1_xp, P::Load1_P0, P::Load1_Q0, P::Load1_Tp, P::Load1_ShedStep, U::LoadStep(1),
+    P::Load1_as, P::Load1_at, T_Shed1, T_InvTp1, T_InvP01, T_InvD1,
     "Load1.Tp", "Load1.P0", "1+2*B14va+B14va*B14va+B14vb*B14vb"};
 constexpr LoadSide kLoad2 = {
-    W::T2va, W::T2vb, W::T2n, W::T2ia, W::T2ib, W::T2R, W::T2X, Y::B24va, Y::B24vb, W::Load2V,
-    Y::Load2Pl, Y::Load2Ql, Y::Load2ia, Y::Load2ib, X::Load2_xp, P::Load2_P0, P::Load2_Q0, P::Load2_Tp,
-    P::Load2_ShedStep, U::LoadStep2, P::Load2_as, P::Load2_at, T_Shed2, T_InvTp2, T_InvP02, T_InvD2,
+    W::T2_Tr_T1_va, W::T2_Tr_T1_vb, W::T2_Tr_n, W::T2ia, W::T2ib, W::T2_Imp_R, W::T2_Imp_X,
+    Y::B24va, Y::B24vb, W::Load2_V, Y::Load2Pl, Y::Load2Ql, Y::Load2ia, Y::Load2ib,
+    X::Load2_xp, P::Load2_P0, P::Load2_Q0, P::Load2_Tp, P::Load2_ShedStep, U::LoadStep(2),
+    P::Load2_as, P::Load2_at, T_Shed2, T_InvTp2, T_InvP02, T_InvD2,
     "Load2.Tp", "Load2.P0", "1+2*B24va+B24va*B24va+B24vb*B24vb"};
 constexpr LoadSide kLoad3 = {
-    W::T3va, W::T3vb, W::T3n, W::T3ia, W::T3ib, W::T3R, W::T3X, Y::B34va, Y::B34vb, W::Load3V,
-    Y::Load3Pl, Y::Load3Ql, Y::Load3ia, Y::Load3ib, X::Load3_xp, P::Load3_P0, P::Load3_Q0, P::Load3_Tp,
-    P::Load3_ShedStep, U::LoadStep3, P::Load3_as, P::Load3_at, T_Shed3, T_InvTp3, T_InvP03, T_InvD3,
+    W::T3_Tr_T1_va, W::T3_Tr_T1_vb, W::T3_Tr_n, W::T3ia, W::T3ib, W::T3_Imp_R, W::T3_Imp_X,
+    Y::B34va, Y::B34vb, W::Load3_V, Y::Load3Pl, Y::Load3Ql, Y::Load3ia, Y::Load3ib,
+    X::Load3_xp, P::Load3_P0, P::Load3_Q0, P::Load3_Tp, P::Load3_ShedStep, U::LoadStep(3),
+    P::Load3_as, P::Load3_at, T_Shed3, T_InvTp3, T_InvP03, T_InvD3,
     "Load3.Tp", "Load3.P0", "1+2*B34va+B34va*B34va+B34vb*B34vb"};
 
 // A generator's field relation.
@@ -95,11 +98,11 @@ struct Generator {
 };
 
 constexpr Generator kG2 = {
-    Y::Vgen1, Y::G2Qg, P::G2_xd, P::G2_xq, P::G2_Pm0, T_G2V4, T_G2V2, T_G2N, T_G2S, T_G2InvSV,
+    Y::Vgen(1), Y::G2Qg, P::G2_xd, P::G2_xq, P::G2_Pm0, T_G2V4, T_G2V2, T_G2N, T_G2S, T_G2InvSV,
     T_G2Field, "Vgen[1]",
     "sqrt(G2.Pm0^2*G2.xq^2+Vgen[1]^4+2*Vgen[1]^2*G2Qg*G2.xq+G2Qg^2*G2.xq^2)*Vgen[1]"};
 constexpr Generator kG3 = {
-    Y::Vgen2, Y::G3Qg, P::G3_xd, P::G3_xq, P::G3_Pm0, T_G3V4, T_G3V2, T_G3N, T_G3S, T_G3InvSV,
+    Y::Vgen(2), Y::G3Qg, P::G3_xd, P::G3_xq, P::G3_Pm0, T_G3V4, T_G3V2, T_G3N, T_G3S, T_G3InvSV,
     T_G3Field, "Vgen[2]",
     "sqrt(G3.Pm0^2*G3.xq^2+Vgen[2]^4+2*Vgen[2]^2*G3Qg*G3.xq+G3Qg^2*G3.xq^2)*Vgen[2]"};
 
@@ -185,17 +188,18 @@ void evaluateNetworkResiduals(const PlantCall& c, double* f)
 
     const Phasor tie12 = at(y, Y::Tie12ia), tie13 = at(y, Y::Tie13ia), tie23 = at(y, Y::Tie23ia);
     const Phasor l11 = at(y, Y::L11ia), l31 = at(y, Y::L31ia);
-    const Phasor l21 = {w[W::L21ia], y[Y::L21ib]};
+    const Phasor l21 = {w[W::L21_T1_ia], y[Y::L21ib]};
 
     // Area 2 network.
-    const Phasor b23 = common::dropAlong(w[W::T2R], w[W::T2X], at(w, W::T2ia), at(w, W::T2va));
+    const Phasor b23 = common::dropAlong(w[W::T2_Imp_R], w[W::T2_Imp_X], at(w, W::T2ia),
+                                          at(w, W::T2_Tr_T1_va));
     put(y, Y::B23va, b23);
     const Phasor l23 = -((tie12 - l21) + tie23);
     put(y, Y::L23ia, l23);
     const Phasor b22 = common::dropAlong(p[P::L23_R], p[P::L23_X], l23, b23);
     put(y, Y::B22va, b22);
-    const Phasor shunt2 = common::shuntCurrent(u[U::ShuntOn2] * p[P::Shunt2_G],
-                                               u[U::ShuntOn2] * p[P::Shunt2_B], b23);
+    const Phasor shunt2 = common::shuntCurrent(u[U::ShuntOn(2)] * p[P::Shunt2_G],
+                                               u[U::ShuntOn(2)] * p[P::Shunt2_B], b23);
     put(y, Y::Shunt2ia, shunt2);
     const Phasor l22 = (shunt2 - l23) + at(w, W::T2ia);
     put(y, Y::L22ia, l22);
@@ -204,21 +208,22 @@ void evaluateNetworkResiduals(const PlantCall& c, double* f)
     const Phasor b21 = {common::farEndRe(p[P::L21_R], p[P::L21_X], l21, b22),
                         common::farEndIm(p[P::L22_R], p[P::L22_X], l22, b23)};
     put(y, Y::B21va, b21);
-    y[Y::Vgen1] = common::busMagnitude(b21);
+    y[Y::Vgen(1)] = common::busMagnitude(b21);
     const Phasor g2 = -(l21 + l22);
     put(y, Y::G2ia, g2);
     y[Y::G2Qg] = common::reactivePower(b21, g2);
 
     // Area 3 load side and network.
     loadSide(c, kLoad3);
-    const Phasor b33 = common::dropAlong(w[W::T3R], w[W::T3X], at(w, W::T3ia), at(w, W::T3va));
+    const Phasor b33 = common::dropAlong(w[W::T3_Imp_R], w[W::T3_Imp_X], at(w, W::T3ia),
+                                          at(w, W::T3_Tr_T1_va));
     put(y, Y::B33va, b33);
     const Phasor l33 = (l31 + tie13) + tie23;
     put(y, Y::L33ia, l33);
     const Phasor b32 = common::dropAlong(p[P::L33_R], p[P::L33_X], l33, b33);
     put(y, Y::B32va, b32);
-    const Phasor shunt3 = common::shuntCurrent(u[U::ShuntOn3] * p[P::Shunt3_G],
-                                               u[U::ShuntOn3] * p[P::Shunt3_B], b33);
+    const Phasor shunt3 = common::shuntCurrent(u[U::ShuntOn(3)] * p[P::Shunt3_G],
+                                               u[U::ShuntOn(3)] * p[P::Shunt3_B], b33);
     put(y, Y::Shunt3ia, shunt3);
     const Phasor l32 = (shunt3 - l33) + at(w, W::T3ia);
     put(y, Y::L32ia, l32);
@@ -227,30 +232,31 @@ void evaluateNetworkResiduals(const PlantCall& c, double* f)
     const Phasor b31 = {common::farEndRe(p[P::L31_R], p[P::L31_X], l31, b32),
                         common::farEndIm(p[P::L32_R], p[P::L32_X], l32, b33)};
     put(y, Y::B31va, b31);
-    y[Y::Vgen2] = common::busMagnitude(b31);
+    y[Y::Vgen(2)] = common::busMagnitude(b31);
     const Phasor g3 = -(l31 + l32);
     put(y, Y::G3ia, g3);
     y[Y::G3Qg] = common::reactivePower(b31, g3);
 
     // Area 1 network.
-    const Phasor b13 = common::dropAlong(w[W::T1R], w[W::T1X], at(w, W::T1ia), at(w, W::T1va));
+    const Phasor b13 = common::dropAlong(w[W::T1_Imp_R], w[W::T1_Imp_X], at(w, W::T1ia),
+                                          at(w, W::T1_Tr_T1_va));
     put(y, Y::B13va, b13);
     const Phasor l13 = (l11 + tie12) - tie13;
     put(y, Y::L13ia, l13);
     const Phasor b12 = common::dropAlong(p[P::L13_R], p[P::L13_X], l13, b13);
     put(y, Y::B12va, b12);
-    const Phasor shunt1 = common::shuntCurrent(u[U::ShuntOn1] * p[P::Shunt1_G],
-                                               u[U::ShuntOn1] * p[P::Shunt1_B], b13);
+    const Phasor shunt1 = common::shuntCurrent(u[U::ShuntOn(1)] * p[P::Shunt1_G],
+                                               u[U::ShuntOn(1)] * p[P::Shunt1_B], b13);
     put(y, Y::Shunt1ia, shunt1);
     const Phasor l12 = (shunt1 - l13) + at(w, W::T1ia);
     put(y, Y::L12ia, l12);
 
     // Ties and field relations.
-    tieDivisor(u, U::faulted1, T_Q1, T_Open1);
+    tieDivisor(u, U::faulted(1), T_Q1, T_Open1);
     fieldRelation(c, kG2);
-    tieDivisor(u, U::faulted2, T_Q2, T_Open2);
+    tieDivisor(u, U::faulted(2), T_Q2, T_Open2);
     fieldRelation(c, kG3);
-    tieDivisor(u, U::faulted3, T_Q3, T_Open3);
+    tieDivisor(u, U::faulted(3), T_Q3, T_Open3);
 
     // The source bus, set by the parameter section.
     const Phasor b11 = at(w, W::B11va);
@@ -261,11 +267,11 @@ void evaluateNetworkResiduals(const PlantCall& c, double* f)
     f[R_Tie12Im] = E[T_Open1] != 0.0 ? tie12.im
                                      : common::tieResidualIm(b22.im - b12.im, tie12R, tie12X,
                                                              tie12, E[T_Q1], kTie12Texts);
-    f[R_FieldG2] = u[U::Efd1] - E[T_G2Field];
+    f[R_FieldG2] = u[U::Efd(1)] - E[T_G2Field];
     f[R_Tie23Im] = E[T_Open2] != 0.0 ? tie23.im
                                      : common::tieResidualIm(b22.im - b32.im, tie23R, tie23X,
                                                              tie23, E[T_Q2], kTie23Texts);
-    f[R_FieldG3] = u[U::Efd2] - E[T_G3Field];
+    f[R_FieldG3] = u[U::Efd(2)] - E[T_G3Field];
     f[R_Tie13Im] = E[T_Open3] != 0.0 ? tie13.im
                                      : common::tieResidualIm(b12.im - b32.im, tie13R, tie13X,
                                                              tie13, E[T_Q3], kTie13Texts);
@@ -419,13 +425,15 @@ void jacobianGuardedTerms(const PlantCall& c)
 
     // Load 1.
     {
-        const double va = y[Y::B14va], vb = y[Y::B14vb], n = w[W::T1n];
+        const double va = y[Y::B14va], vb = y[Y::B14vb], n = w[W::T1_Tr_n];
         const double sign = E[T_Q1] == 0.0 ? 0.0 : -1.0;
         const double term =
-            2 * vb * (1 - u[U::LoadStep1] * p[P::Load1_ShedStep]) * p[P::Load1_P0] * w[W::Load1V] *
+            2 * vb * (1 - u[U::LoadStep(1)] * p[P::Load1_ShedStep]) * p[P::Load1_P0] *
+            w[W::Load1_V] *
             (p[P::Load1_Q0] *
-                 (vb * n * w[W::T1X] * sign + ((-1) - va) * n * w[W::T1R] * sign) * E[T_InvP01] +
-             (1 + va) * n * w[W::T1X] * sign + vb * n * w[W::T1R] * sign);
+                 (vb * n * w[W::T1_Imp_X] * sign + ((-1) - va) * n * w[W::T1_Imp_R] * sign) *
+                 E[T_InvP01] +
+             (1 + va) * n * w[W::T1_Imp_X] * sign + vb * n * w[W::T1_Imp_R] * sign);
         const double magnitude = safeSqrt((1 + va) * (1 + va) + vb * vb);
         const double d = 1 + 2 * va + va * va + vb * vb;
         E[T_J1Load1Term] = checkedDivide(
@@ -457,7 +465,7 @@ void jacobianGuardedTerms(const PlantCall& c)
 
     // G2.
     {
-        const double v = y[Y::Vgen1];
+        const double v = y[Y::Vgen(1)];
         E[T_JG2V3] = checkedPower("Vgen[1]", v, "3", 3.0);
         E[T_JG2InvS] = checkedDivide(
             1.0, "1", E[T_G2S],
@@ -487,7 +495,7 @@ void jacobianGuardedTerms(const PlantCall& c)
 
     // G3.
     {
-        const double v = y[Y::Vgen2];
+        const double v = y[Y::Vgen(2)];
         const double q = y[Y::G3Qg];
         const double xd = p[P::G3_xd], xq = p[P::G3_xq];
         const double s = E[T_G3S];
@@ -592,39 +600,39 @@ void evaluateNetworkJacobian(const PlantCall& c, double* jacobian)
 
     // Area 2 network.
     const TermPhasor b23 =
-        common::dropAlong(w[W::T2R], w[W::T2X], load2.primary, {e[N_T2va], e[N_T2vb]});
+        common::dropAlong(w[W::T2_Imp_R], w[W::T2_Imp_X], load2.primary, {e[N_T2va], e[N_T2vb]});
     const TermPhasor l23 = -((tie12 - l21) + tie23);
     const TermPhasor b22 = common::dropAlong(p[P::L23_R], p[P::L23_X], l23, b23);
-    const TermPhasor shunt2 = common::shuntCurrent(u[U::ShuntOn2] * p[P::Shunt2_G],
-                                                   u[U::ShuntOn2] * p[P::Shunt2_B], b23);
+    const TermPhasor shunt2 = common::shuntCurrent(u[U::ShuntOn(2)] * p[P::Shunt2_G],
+                                                   u[U::ShuntOn(2)] * p[P::Shunt2_B], b23);
     const TermPhasor l22 = (shunt2 - l23) + load2.primary;
     const TermPhasor b21 = {common::farEndRe(p[P::L21_R], p[P::L21_X], l21, b22),
                             common::farEndIm(p[P::L22_R], p[P::L22_X], l22, b23)};
-    const Term vgen1 = common::magnitudeTerm(y[Y::Vgen1], E[T_JG2InvV], b21);
+    const Term vgen1 = common::magnitudeTerm(y[Y::Vgen(1)], E[T_JG2InvV], b21);
     const TermPhasor g2 = -(l21 + l22);
     const Term q2 = reactivePowerTerm(y[Y::G2Qg], b21, g2);
 
     // Area 3 network.
     const TermPhasor b33 =
-        common::dropAlong(w[W::T3R], w[W::T3X], load3.primary, {e[N_T3va], e[N_T3vb]});
+        common::dropAlong(w[W::T3_Imp_R], w[W::T3_Imp_X], load3.primary, {e[N_T3va], e[N_T3vb]});
     const TermPhasor l33 = (l31 + tie13) + tie23;
     const TermPhasor b32 = common::dropAlong(p[P::L33_R], p[P::L33_X], l33, b33);
-    const TermPhasor shunt3 = common::shuntCurrent(u[U::ShuntOn3] * p[P::Shunt3_G],
-                                                   u[U::ShuntOn3] * p[P::Shunt3_B], b33);
+    const TermPhasor shunt3 = common::shuntCurrent(u[U::ShuntOn(3)] * p[P::Shunt3_G],
+                                                   u[U::ShuntOn(3)] * p[P::Shunt3_B], b33);
     const TermPhasor l32 = (shunt3 - l33) + load3.primary;
     const TermPhasor b31 = {common::farEndRe(p[P::L31_R], p[P::L31_X], l31, b32),
                             common::farEndIm(p[P::L32_R], p[P::L32_X], l32, b33)};
-    const Term vgen2 = common::magnitudeTerm(y[Y::Vgen2], E[T_JG3InvV], b31);
+    const Term vgen2 = common::magnitudeTerm(y[Y::Vgen(2)], E[T_JG3InvV], b31);
     const TermPhasor g3 = -(l31 + l32);
     const Term q3 = reactivePowerTerm(y[Y::G3Qg], b31, g3);
 
     // Area 1 network.
     const TermPhasor b13 =
-        common::dropAlong(w[W::T1R], w[W::T1X], load1.primary, {e[N_T1va], e[N_T1vb]});
+        common::dropAlong(w[W::T1_Imp_R], w[W::T1_Imp_X], load1.primary, {e[N_T1va], e[N_T1vb]});
     const TermPhasor l13 = (l11 + tie12) - tie13;
     const TermPhasor b12 = common::dropAlong(p[P::L13_R], p[P::L13_X], l13, b13);
-    const TermPhasor shunt1 = common::shuntCurrent(u[U::ShuntOn1] * p[P::Shunt1_G],
-                                                   u[U::ShuntOn1] * p[P::Shunt1_B], b13);
+    const TermPhasor shunt1 = common::shuntCurrent(u[U::ShuntOn(1)] * p[P::Shunt1_G],
+                                                   u[U::ShuntOn(1)] * p[P::Shunt1_B], b13);
     const TermPhasor l12 = (shunt1 - l13) + load1.primary;
 
     // Field relations.
@@ -715,15 +723,15 @@ void levelOneOutputs(const PlantCall& c)
 {
     double* y = c.outputs;
     const double* w = c.auxiliaries;
-    y[Y::Vload1] = w[W::Load1V];
-    y[Y::Vload2] = w[W::Load2V];
-    y[Y::Vload3] = w[W::Load3V];
-    y[Y::Vhigh1] = magnitude(y[Y::B13va], y[Y::B13vb]);
-    y[Y::Vhigh2] = magnitude(y[Y::B23va], y[Y::B23vb]);
-    y[Y::Vhigh3] = magnitude(y[Y::B33va], y[Y::B33vb]);
+    y[Y::Vload(1)] = w[W::Load1_V];
+    y[Y::Vload(2)] = w[W::Load2_V];
+    y[Y::Vload(3)] = w[W::Load3_V];
+    y[Y::Vhigh(1)] = magnitude(y[Y::B13va], y[Y::B13vb]);
+    y[Y::Vhigh(2)] = magnitude(y[Y::B23va], y[Y::B23vb]);
+    y[Y::Vhigh(3)] = magnitude(y[Y::B33va], y[Y::B33vb]);
     y[Y::Srcia] = -(y[Y::L11ia] + y[Y::L12ia]);
     y[Y::Srcib] = -(y[Y::L11ib] + y[Y::L12ib]);
-    y[Y::L11iaCopy] = y[Y::L11ia];
+    y[Y::L11ia_copy] = y[Y::L11ia];
     const common::Phasor power = common::sourcePower(at(w, W::B11va), at(y, Y::Srcia));
     y[Y::Psrc] = power.re;
     y[Y::Qsrc] = power.im;
@@ -748,22 +756,22 @@ void levelThree(const PlantCall& c)
 {
     const double* y = c.outputs;
     double* w = c.auxiliaries;
-    w[W::B14Angle] = angle(y[Y::B14va], y[Y::B14vb]);
-    w[W::B12Magnitude] = magnitude(y[Y::B12va], y[Y::B12vb]);
-    w[W::B12Angle] = angle(y[Y::B12va], y[Y::B12vb]);
-    w[W::B13Angle] = angle(y[Y::B13va], y[Y::B13vb]);
-    w[W::B21Magnitude] = y[Y::Vgen1];
-    w[W::B21Angle] = angle(y[Y::B21va], y[Y::B21vb]);
-    w[W::B22Magnitude] = magnitude(y[Y::B22va], y[Y::B22vb]);
-    w[W::B22Angle] = angle(y[Y::B22va], y[Y::B22vb]);
-    w[W::B23Angle] = angle(y[Y::B23va], y[Y::B23vb]);
-    w[W::B24Angle] = angle(y[Y::B24va], y[Y::B24vb]);
-    w[W::B31Magnitude] = y[Y::Vgen2];
-    w[W::B31Angle] = angle(y[Y::B31va], y[Y::B31vb]);
-    w[W::B32Magnitude] = magnitude(y[Y::B32va], y[Y::B32vb]);
-    w[W::B32Angle] = angle(y[Y::B32va], y[Y::B32vb]);
-    w[W::B33Angle] = angle(y[Y::B33va], y[Y::B33vb]);
-    w[W::B34Angle] = angle(y[Y::B34va], y[Y::B34vb]);
+    w[W::B14_angle] = angle(y[Y::B14va], y[Y::B14vb]);
+    w[W::B12_V] = magnitude(y[Y::B12va], y[Y::B12vb]);
+    w[W::B12_angle] = angle(y[Y::B12va], y[Y::B12vb]);
+    w[W::B13_angle] = angle(y[Y::B13va], y[Y::B13vb]);
+    w[W::B21_V] = y[Y::Vgen(1)];
+    w[W::B21_angle] = angle(y[Y::B21va], y[Y::B21vb]);
+    w[W::B22_V] = magnitude(y[Y::B22va], y[Y::B22vb]);
+    w[W::B22_angle] = angle(y[Y::B22va], y[Y::B22vb]);
+    w[W::B23_angle] = angle(y[Y::B23va], y[Y::B23vb]);
+    w[W::B24_angle] = angle(y[Y::B24va], y[Y::B24vb]);
+    w[W::B31_V] = y[Y::Vgen(2)];
+    w[W::B31_angle] = angle(y[Y::B31va], y[Y::B31vb]);
+    w[W::B32_V] = magnitude(y[Y::B32va], y[Y::B32vb]);
+    w[W::B32_angle] = angle(y[Y::B32va], y[Y::B32vb]);
+    w[W::B33_angle] = angle(y[Y::B33va], y[Y::B33vb]);
+    w[W::B34_angle] = angle(y[Y::B34va], y[Y::B34vb]);
     w[W::TotalLoadP] = (y[Y::Load1Pl] + y[Y::Load2Pl]) + y[Y::Load3Pl];
     w[W::TotalLoadQ] = (y[Y::Load1Ql] + y[Y::Load2Ql]) + y[Y::Load3Ql];
 }

@@ -133,11 +133,11 @@ TEST(PlantJacobian, MatchesCentralDifferencesOnItsPattern)
             std::vector<double> u(NumInputs);
             plainInputs(u.data());
             for (int k = 0; k < 3; ++k) {
-                u[U::faulted1 + k] = jc.faulted[k];
-                u[U::TapPos1 + k] = jc.tap[k];
+                u[U::faulted(k + 1)] = jc.faulted[k];
+                u[U::TapPos(k + 1)] = jc.tap[k];
             }
-            u[U::LoadStep3] = jc.loadStep3;
-            u[U::ShuntOn2] = 0.5;
+            u[U::LoadStep(3)] = jc.loadStep3;
+            u[U::ShuntOn(2)] = 0.5;
             Point p =
                 solvedPoint(resistive ? plantWithResistances() : plantDefaults(), u.data());
             expectJacobianMatchesDifferences(p);  // at the solution
@@ -155,9 +155,9 @@ TEST(PlantJacobian, OpenTieRowsAreRowsOfTheIdentity)
         int rows[2];
         int columns[2];
     };
-    const Open cases[] = {{U::faulted1, {0, 13}, {1, 14}},
-                          {U::faulted2, {2, 9}, {5, 12}},
-                          {U::faulted3, {4, 5}, {9, 10}}};
+    const Open cases[] = {{U::faulted(1), {0, 13}, {1, 14}},
+                          {U::faulted(2), {2, 9}, {5, 12}},
+                          {U::faulted(3), {4, 5}, {9, 10}}};
     for (const Open& o : cases) {
         SCOPED_TRACE(o.input);
         std::vector<double> u(NumInputs);
@@ -184,8 +184,8 @@ TEST(PlantJacobian, EntriesOffThePatternStayZeroWhateverTheInputs)
     std::vector<double> u(NumInputs);
     plainInputs(u.data());
     Point p = solvedPoint(plantDefaults(), u.data());
-    p.inputs[U::ShuntOn1] = std::numeric_limits<double>::infinity();
-    p.inputs[U::Efd2] = std::numeric_limits<double>::quiet_NaN();
+    p.inputs[U::ShuntOn(1)] = std::numeric_limits<double>::infinity();
+    p.inputs[U::Efd(2)] = std::numeric_limits<double>::quiet_NaN();
     std::vector<double> f(NumUnknowns), jac(NumUnknowns * NumUnknowns, 5.0);
     ASSERT_TRUE(evaluate(p.call(), f.data(), jac.data()));
     const auto pattern = expectedPattern();
@@ -240,7 +240,7 @@ TEST(PlantResiduals, VanishAtTheSolutionAndFollowTheFaultedDivisor)
 {
     std::vector<double> u(NumInputs);
     plainInputs(u.data());
-    u[U::faulted1] = 1.0;
+    u[U::faulted(1)] = 1.0;
     Point p = solvedPoint(plantWithResistances(), u.data());
     std::vector<double> f(NumUnknowns);
     ASSERT_TRUE(evaluate(p.call(), f.data(), nullptr));

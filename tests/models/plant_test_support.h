@@ -55,9 +55,9 @@ inline std::vector<double> plantDefaults()
 inline void plainInputs(double* u, double efd1 = 1.5578, double efd2 = 1.6254)
 {
     for (int k = 0; k < plant::NumInputs; ++k) u[k] = 0.0;
-    u[plant::U::ShuntOn1] = u[plant::U::ShuntOn2] = u[plant::U::ShuntOn3] = 1.0;
-    u[plant::U::Efd1] = efd1;
-    u[plant::U::Efd2] = efd2;
+    u[plant::U::ShuntOn(1)] = u[plant::U::ShuntOn(2)] = u[plant::U::ShuntOn(3)] = 1.0;
+    u[plant::U::Efd(1)] = efd1;
+    u[plant::U::Efd(2)] = efd2;
 }
 
 // The defaults with losses on every branch, transformer, tie and shunt, and
