@@ -73,8 +73,7 @@ bool evaluate(PlantCall c, double* f, double* jacobian)
         runtimeErrorCode = 0;
         return false;
     }
-    evaluateNetworkResiduals(c, f);
-    if (jacobian) evaluateNetworkJacobian(c, jacobian);
+    evaluateNetwork(c, f, jacobian);
     errorHandlerArmed = 0;
     return true;
 }
@@ -83,7 +82,15 @@ void expectJacobianMatchesDifferences(Point p)
 {
     const auto pattern = expectedPattern();
     std::vector<double> f(NumUnknowns), jac(NumUnknowns * NumUnknowns, -1.0);
+    Point withoutJacobian = p;
     ASSERT_TRUE(evaluate(p.call(), f.data(), jac.data()));
+    // A residual-only evaluation gives the same residuals and forward
+    // quantities.
+    std::vector<double> f0(NumUnknowns);
+    ASSERT_TRUE(evaluate(withoutJacobian.call(), f0.data(), nullptr));
+    EXPECT_EQ(f0, f);
+    EXPECT_EQ(withoutJacobian.outputs, p.outputs);
+    EXPECT_EQ(withoutJacobian.auxiliaries, p.auxiliaries);
     const double h = 1e-6;
     int written = 0;
     for (int j = 0; j < NumUnknowns; ++j) {

@@ -651,8 +651,7 @@ void expectSolveWithinTolerance(const ModelCall& m)
     const PlantCall call{.states = x.data(), .inputs = u.data(), .parameters = p.data(),
                          .outputs = y.data(), .auxiliaries = w.data()};
     double f[NumUnknowns], jacobian[NumUnknowns * NumUnknowns], unknowns[NumUnknowns];
-    evaluateNetworkResiduals(call, f);
-    evaluateNetworkJacobian(call, jacobian);
+    evaluateNetwork(call, f, jacobian);
     for (int k = 0; k < NumUnknowns; ++k) unknowns[k] = *unknownSlot(call, k);
     EXPECT_LE(solvetolerance::scaledResidualNorm(f, jacobian, unknowns),
               solvetolerance::convergedResidualBound());
