@@ -13,6 +13,7 @@
 // high-voltage bus with shunt k, Bk4 the load bus behind transformer Tk.
 #pragma once
 
+#include "common/network_slots.h"
 #include "common/start_values.h"
 
 namespace plant {
@@ -235,93 +236,9 @@ inline constexpr int Load3Ql = 85;
 // 75 and 76 its auxiliaries 83 and 84. A bus record is two constant zeros,
 // the magnitude (where no other slot holds it) and the angle.
 namespace W {
-inline constexpr int B11va = 0;
-inline constexpr int B11vb = 1;
-inline constexpr int B11_zero1 = 2;
-inline constexpr int B11_zero2 = 3;
-inline constexpr int B11_V = 4;
-inline constexpr int B11_angle = 5;
-inline constexpr int B14_zero1 = 6;
-inline constexpr int B14_zero2 = 7;
-inline constexpr int B14_angle = 8;
-inline constexpr int B12_zero1 = 9;
-inline constexpr int B12_zero2 = 10;
-inline constexpr int B12_V = 11;
-inline constexpr int B12_angle = 12;
-inline constexpr int B13_zero1 = 13;
-inline constexpr int B13_zero2 = 14;
-inline constexpr int B13_angle = 15;
-inline constexpr int B21_zero1 = 16;
-inline constexpr int B21_zero2 = 17;
-inline constexpr int B21_V = 18;
-inline constexpr int B21_angle = 19;
-inline constexpr int B22_zero1 = 20;
-inline constexpr int B22_zero2 = 21;
-inline constexpr int B22_V = 22;
-inline constexpr int B22_angle = 23;
-inline constexpr int B23_zero1 = 24;
-inline constexpr int B23_zero2 = 25;
-inline constexpr int B23_angle = 26;
-inline constexpr int B24_zero1 = 27;
-inline constexpr int B24_zero2 = 28;
-inline constexpr int B24_angle = 29;
-inline constexpr int B31_zero1 = 30;
-inline constexpr int B31_zero2 = 31;
-inline constexpr int B31_V = 32;
-inline constexpr int B31_angle = 33;
-inline constexpr int B32_zero1 = 34;
-inline constexpr int B32_zero2 = 35;
-inline constexpr int B32_V = 36;
-inline constexpr int B32_angle = 37;
-inline constexpr int B33_zero1 = 38;
-inline constexpr int B33_zero2 = 39;
-inline constexpr int B33_angle = 40;
-inline constexpr int B34_zero1 = 41;
-inline constexpr int B34_zero2 = 42;
-inline constexpr int B34_angle = 43;
-inline constexpr int L21_T1_ia = 44;
-inline constexpr int Load1_V = 45;
-inline constexpr int Load2_V = 46;
-inline constexpr int Load3_V = 47;
-inline constexpr int T1_Tr_T1_va = 48;  // internal node of T1
-inline constexpr int T1_Tr_T1_vb = 49;
-inline constexpr int T1_Tr_n = 50;      // ratio
-inline constexpr int T1_one = 51;       // 1.0
-inline constexpr int T1ia = 52;         // primary current
-inline constexpr int T1ib = 53;
-inline constexpr int T1_Imp_R = 54;     // copies of T1.Imp.R, T1.Imp.X
-inline constexpr int T1_Imp_X = 55;
-inline constexpr int T2_Tr_T1_va = 56;
-inline constexpr int T2_Tr_T1_vb = 57;
-inline constexpr int T2_Tr_n = 58;
-inline constexpr int T2_one = 59;
-inline constexpr int T2ia = 60;
-inline constexpr int T2ib = 61;
-inline constexpr int T2_Imp_R = 62;
-inline constexpr int T2_Imp_X = 63;
-inline constexpr int T3_Tr_T1_va = 64;
-inline constexpr int T3_Tr_T1_vb = 65;
-inline constexpr int T3_Tr_n = 66;
-inline constexpr int T3_one = 67;
-inline constexpr int T3ia = 68;
-inline constexpr int T3ib = 69;
-inline constexpr int T3_Imp_R = 70;
-inline constexpr int T3_Imp_X = 71;
-inline constexpr int two1 = 72;  // 2.0
-inline constexpr int two2 = 73;  // 2.0
-inline constexpr int two3 = 74;  // 2.0
+using namespace common::NetworkW;
 inline constexpr int TotalLoadP = 75;
 inline constexpr int TotalLoadQ = 76;
-}  // namespace W
-
-// The 24 constant zeros of the bus records.
-namespace W {
-inline constexpr int BusRecordZeros[24] = {
-    W::B11_zero1, W::B11_zero2, W::B14_zero1, W::B14_zero2, W::B12_zero1, W::B12_zero2,
-    W::B13_zero1, W::B13_zero2, W::B21_zero1, W::B21_zero2, W::B22_zero1, W::B22_zero2,
-    W::B23_zero1, W::B23_zero2, W::B24_zero1, W::B24_zero2, W::B31_zero1, W::B31_zero2,
-    W::B32_zero1, W::B32_zero2, W::B33_zero1, W::B33_zero2, W::B34_zero1, W::B34_zero2,
-};
 }  // namespace W
 
 // Positions of the network system's unknowns, in the order the solver sees them.
