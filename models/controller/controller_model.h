@@ -4,8 +4,9 @@
 //
 // Inputs are the generator and load-bus voltages; outputs the field voltages
 // and tap positions (wired to the plant block's inputs) and the tap-changer
-// and limiter states. Slot constants below count from 0; tap changers k and
-// generators m count from 1 as in the model's names.
+// and limiter states. Slots are named as the whole model's (whole_slots.h):
+// an element of an array variable by a helper of its subscript, tap changers
+// k and generators m counted from 1 as in the model's names.
 #pragma once
 
 #include "block/model_binding.h"
@@ -19,19 +20,17 @@ PLOVIX_EXPORT void getModelDefaults(double* states, double* parameters, void* un
 
 namespace controller {
 
-enum : int {
-    NumStates = 2,
-    NumUnknowns = 0,
-    NumInputs = 11,
-    NumOutputs = 19,
-    NumAuxiliaries = 31,
-    NumParameters = 36,
-    NumRelations = 22,
-    NumDiscrete = 23,
-    NumWhenClauses = 6,
-    // Spare capacity of the initial discrete store beyond the discrete variables.
-    InitialStoreSpare = 10000,
-};
+inline constexpr int NumStates = 2;
+inline constexpr int NumUnknowns = 0;
+inline constexpr int NumInputs = 11;
+inline constexpr int NumOutputs = 19;
+inline constexpr int NumAuxiliaries = 31;
+inline constexpr int NumParameters = 36;
+inline constexpr int NumRelations = 22;
+inline constexpr int NumDiscrete = 23;
+inline constexpr int NumWhenClauses = 6;
+// Spare capacity of the initial discrete store beyond the discrete variables.
+inline constexpr int InitialStoreSpare = 10000;
 
 // Parameter vector.
 namespace P {
@@ -78,7 +77,7 @@ constexpr int up_limit(int m) { return 16 + m; }
 
 // Auxiliary vector.
 namespace W {
-constexpr int one = 0;                           // 1.0
+inline constexpr int one = 0;                    // 1.0
 constexpr int tapMax(int k) { return k; }        // 10.0
 constexpr int tapMin(int k) { return 3 + k; }    // -10.0
 constexpr int idle(int k) { return 6 + k; }

@@ -44,12 +44,12 @@ constexpr common::RelationStore relations = {
 using common::levelGate;
 
 constexpr common::NetworkFrameSlots networkFrame = {
-    {W::T1One, W::T2One, W::T3One},
-    {W::Two1, W::Two2, W::Two3},
+    {W::T1_one, W::T2_one, W::T3_one},
+    {W::two1, W::two2, W::two3},
     W::BusRecordZeros,
     24,
     {P::T1_Imp_R, P::T1_Imp_X, P::T2_Imp_R, P::T2_Imp_X, P::T3_Imp_R, P::T3_Imp_X},
-    {W::T1R, W::T1X, W::T2R, W::T2X, W::T3R, W::T3X},
+    {W::T1_Imp_R, W::T1_Imp_X, W::T2_Imp_R, W::T2_Imp_X, W::T3_Imp_R, W::T3_Imp_X},
     P::Vsrc,
     P::Asrc,
     P::G2_Pm0,
@@ -60,9 +60,9 @@ constexpr common::NetworkFrameSlots networkFrame = {
     {true, Y::B11vb},
     {true, Y::G2Pg},
     {true, Y::G3Pg},
-    {false, W::B11Magnitude},
-    {false, W::B11Angle},
-    {W::T1n, W::T2n, W::T3n},
+    {false, W::B11_V},
+    {false, W::B11_angle},
+    {W::T1_Tr_n, W::T2_Tr_n, W::T3_Tr_n},
     {X::Load1_xp, X::Load2_xp, X::Load3_xp},
     {P::Load1_xp0, P::Load2_xp0, P::Load3_xp0}};
 
@@ -159,9 +159,9 @@ int evaluateModel(int* demandLevel, int* levelDone, double* time, double* states
     sectionGate = levelGate(1, demandLevel, levelDone);
     if (sectionGate) {
         *levelDone = 1;
-        w[W::T3n] = p[P::T3_Tr_step] * u[U::TapPos3] + 1;
-        w[W::T2n] = p[P::T2_Tr_step] * u[U::TapPos2] + 1;
-        w[W::T1n] = p[P::T1_Tr_step] * u[U::TapPos1] + 1;
+        w[W::T3_Tr_n] = p[P::T3_Tr_step] * u[U::TapPos(3)] + 1;
+        w[W::T2_Tr_n] = p[P::T2_Tr_step] * u[U::TapPos(2)] + 1;
+        w[W::T1_Tr_n] = p[P::T1_Tr_step] * u[U::TapPos(1)] + 1;
     }
 
     evaluateEquations(demandLevel, levelDone, time, states, spare5, inputs, parameters, spare8,

@@ -53,11 +53,12 @@ void getModelSizes(int* numStates, int* numUnknowns, int* numInputs, int* numOut
                    int* reserved2);
 void getModelSizesForDriver(DriverSizes* sizes);
 
-// The network system. Both read the unknowns from their slots and write every
-// forward quantity into its slot; the Jacobian also needs the forward
-// quantities and temporaries of a residual evaluation at the same unknowns.
-void evaluateNetworkResiduals(const PlantCall& call, double* residuals);
-void evaluateNetworkJacobian(const PlantCall& call, double* jacobian);
+// The network system: from the unknowns as they stand in their slots, every
+// forward quantity into its slot and the residuals into residuals[0..17];
+// when jacobian is not null also the Jacobian, column-major (entry (i, j) at
+// i + 18 j), cleared first and then written at its 180 structural entries.
+// Divisions and powers are guarded: a model error ends in errorTrap.
+void evaluateNetwork(const PlantCall& call, double* residuals, double* jacobian);
 
 // The value of unknown k as it stands in its slot, and its slot.
 double* unknownSlot(const PlantCall& call, int k);

@@ -1,7 +1,22 @@
-// The plant's network system and the rest of its equations: the residuals of
-// the 18 network unknowns with every forward quantity, the analytic Jacobian,
-// the solve loop with the model's own error handler, the load-recovery
-// derivatives and the bus angles, magnitudes and load totals.
+// The plant's network system and the rest of its equations: one walk from
+// the 18 network unknowns through every forward quantity to the residuals
+// and, when asked, the analytic Jacobian; the solve loop with the model's own
+// error handler; the load-recovery derivatives and the bus angles, magnitudes
+// and load totals.
+//
+// The walk is written once, in the arithmetic of common::Term: while
+// termGradients is set, every quantity carries its gradient with respect to
+// the unknowns beside its value, and the Jacobian entries are the partial
+// derivatives of the residuals by the chain rule. Values are the same either
+// way (the operators keep the order of operations).
+//
+// The guarded operations keep the model's order: those of the residuals as
+// the walk meets them, then those of the Jacobian in their fixed order once
+// the walk is done (jacobianGuardedTerms), before the Jacobian is written.
+// The gradients take the reciprocals they need by plain division, equal to
+// the guarded quotients of the same divisors; a divisor that a guarded
+// operation refuses has only made gradients infinite that are then dropped
+// with the failed evaluation.
 //
 // The solve loop arms errorJumpBuffer around each evaluation; everything it
 // needs after a jump is static (the network storage) or set before the
@@ -56,6 +71,7 @@ constinit double* const E = equationTemps;
 
 // One load with its transformer: slots, parameters and operand texts.
 struct LoadSide {
+    int nodeVa, nodeVb;                   // unknowns: the transformer's internal node
     int tva, tvb, tn, tia, tib, tr, tx;  // auxiliaries of the transformer
     int bva, bvb;                         // outputs: load bus voltage
     int voltage;                          // auxiliary: load voltage magnitude
@@ -69,19 +85,25 @@ struct LoadSide {
 };
 
 constexpr LoadSide kLoad1 = {
-    W::T1va, W::T1vb, W::T1n, W::T1ia, W::T1ib, W::T1R, W::T1X, Y::B14va, Y::B14vb, W::Load1V,
-    Y::Load1Pl, Y::Load1Ql, Y::Load1ia, Y::Load1ib, X::Load1_xp, P::Load1_P0, P::Load1_Q0, P::Load1_Tp,
-    P::Load1_ShedStep, U::LoadStep1, P::Load1_as, P::Load1_at, T_Shed1, T_InvTp1, T_InvP01, T_InvD1,
+    N_T1va, N_T1vb,
+    W::T1_Tr_T1_va, W::T1_Tr_T1_vb, W::T1_Tr_n, W::T1ia, W::T1ib, W::T1_Imp_R, W::T1_Imp_X,
+    Y::B14va, Y::B14vb, W::Load1_V, Y::Load1Pl, Y::Load1Ql, Y::Load1ia, Y::Load1ib,
+    X::Load1_xp, P::Load1_P0, P::Load1_Q0, P::Load1_Tp, P::Load1_ShedStep, U::LoadStep(1),
+    P::Load1_as, P::Load1_at, T_Shed1, T_InvTp1, T_InvP01, T_InvD1,
     "Load1.Tp", "Load1.P0", "1+2*B14va+B14va*B14va+B14vb*B14vb"};
 constexpr LoadSide kLoad2 = {
-    W::T2va, W::T2vb, W::T2n, W::T2ia, W::T2ib, W::T2R, W::T2X, Y::B24va, Y::B24vb, W::Load2V,
-    Y::Load2Pl, Y::Load2Ql, Y::Load2ia, Y::Load2ib, X::Load2_xp, P::Load2_P0, P::Load2_Q0, P::Load2_Tp,
-    P::Load2_ShedStep, U::LoadStep2, P::Load2_as, P::Load2_at, T_Shed2, T_InvTp2, T_InvP02, T_InvD2,
+    N_T2va, N_T2vb,
+    W::T2_Tr_T1_va, W::T2_Tr_T1_vb, W::T2_Tr_n, W::T2ia, W::T2ib, W::T2_Imp_R, W::T2_Imp_X,
+    Y::B24va, Y::B24vb, W::Load2_V, Y::Load2Pl, Y::Load2Ql, Y::Load2ia, Y::Load2ib,
+    X::Load2_xp, P::Load2_P0, P::Load2_Q0, P::Load2_Tp, P::Load2_ShedStep, U::LoadStep(2),
+    P::Load2_as, P::Load2_at, T_Shed2, T_InvTp2, T_InvP02, T_InvD2,
     "Load2.Tp", "Load2.P0", "1+2*B24va+B24va*B24va+B24vb*B24vb"};
 constexpr LoadSide kLoad3 = {
-    W::T3va, W::T3vb, W::T3n, W::T3ia, W::T3ib, W::T3R, W::T3X, Y::B34va, Y::B34vb, W::Load3V,
-    Y::Load3Pl, Y::Load3Ql, Y::Load3ia, Y::Load3ib, X::Load3_xp, P::Load3_P0, P::Load3_Q0, P::Load3_Tp,
-    P::Load3_ShedStep, U::LoadStep3, P::Load3_as, P::Load3_at, T_Shed3, T_InvTp3, T_InvP03, T_InvD3,
+    N_T3va, N_T3vb,
+    W::T3_Tr_T1_va, W::T3_Tr_T1_vb, W::T3_Tr_n, W::T3ia, W::T3ib, W::T3_Imp_R, W::T3_Imp_X,
+    Y::B34va, Y::B34vb, W::Load3_V, Y::Load3Pl, Y::Load3Ql, Y::Load3ia, Y::Load3ib,
+    X::Load3_xp, P::Load3_P0, P::Load3_Q0, P::Load3_Tp, P::Load3_ShedStep, U::LoadStep(3),
+    P::Load3_as, P::Load3_at, T_Shed3, T_InvTp3, T_InvP03, T_InvD3,
     "Load3.Tp", "Load3.P0", "1+2*B34va+B34va*B34va+B34vb*B34vb"};
 
 // A generator's field relation.
@@ -95,17 +117,59 @@ struct Generator {
 };
 
 constexpr Generator kG2 = {
-    Y::Vgen1, Y::G2Qg, P::G2_xd, P::G2_xq, P::G2_Pm0, T_G2V4, T_G2V2, T_G2N, T_G2S, T_G2InvSV,
+    Y::Vgen(1), Y::G2Qg, P::G2_xd, P::G2_xq, P::G2_Pm0, T_G2V4, T_G2V2, T_G2N, T_G2S, T_G2InvSV,
     T_G2Field, "Vgen[1]",
     "sqrt(G2.Pm0^2*G2.xq^2+Vgen[1]^4+2*Vgen[1]^2*G2Qg*G2.xq+G2Qg^2*G2.xq^2)*Vgen[1]"};
 constexpr Generator kG3 = {
-    Y::Vgen2, Y::G3Qg, P::G3_xd, P::G3_xq, P::G3_Pm0, T_G3V4, T_G3V2, T_G3N, T_G3S, T_G3InvSV,
+    Y::Vgen(2), Y::G3Qg, P::G3_xd, P::G3_xq, P::G3_Pm0, T_G3V4, T_G3V2, T_G3N, T_G3S, T_G3InvSV,
     T_G3Field, "Vgen[2]",
     "sqrt(G3.Pm0^2*G3.xq^2+Vgen[2]^4+2*Vgen[2]^2*G3Qg*G3.xq+G3Qg^2*G3.xq^2)*Vgen[2]"};
 
-// ---- Residuals -------------------------------------------------------------
+constexpr common::TieTexts kTie12Texts = {"Tie12.R*Tie12ia-Tie12.X*Tie12ib",
+                                          "Tie12.X*Tie12ia+Tie12.R*Tie12ib", "Tie12.R", "Tie12.X",
+                                          "2-faulted[1]"};
+constexpr common::TieTexts kTie13Texts = {"Tie13.R*Tie13ia-Tie13.X*Tie13ib",
+                                          "Tie13.X*Tie13ia+Tie13.R*Tie13ib", "Tie13.R", "Tie13.X",
+                                          "2-faulted[3]"};
+constexpr common::TieTexts kTie23Texts = {"Tie23.R*Tie23ia-Tie23.X*Tie23ib",
+                                          "Tie23.X*Tie23ia+Tie23.R*Tie23ib", "Tie23.R", "Tie23.X",
+                                          "2-faulted[2]"};
 
-void loadSide(const PlantCall& c, const LoadSide& k)
+// A tie line: its divisor and open flag, impedance, current and texts.
+struct TieLine {
+    int faulted;
+    int tQ, tOpen;
+    int pR, pX;
+    int nRe, nIm;  // unknowns: its current
+    const common::TieTexts* texts;
+};
+
+constexpr TieLine kTie12 = {U::faulted(1), T_Q1, T_Open1, P::Tie12_R, P::Tie12_X,
+                            N_Tie12ia,     N_Tie12ib, &kTie12Texts};
+constexpr TieLine kTie23 = {U::faulted(2), T_Q2, T_Open2, P::Tie23_R, P::Tie23_X,
+                            N_Tie23ia,     N_Tie23ib, &kTie23Texts};
+constexpr TieLine kTie13 = {U::faulted(3), T_Q3, T_Open3, P::Tie13_R, P::Tie13_X,
+                            N_Tie13ia,     N_Tie13ib, &kTie13Texts};
+
+// ---- The walk -----------------------------------------------------------------
+
+using common::Phasor;
+using common::Term;
+using TermPhasor = common::PhasorOf<Term>;
+
+Phasor valueOf(const TermPhasor& t) { return {t.re.value, t.im.value}; }
+
+// A phasor into two adjacent slots (re, then im).
+void put(double* v, int re, const TermPhasor& value)
+{
+    v[re] = value.re.value;
+    v[re + 1] = value.im.value;
+}
+
+// Load k behind its transformer, from the transformer's internal node: every
+// quantity of the load side into its slot, and the transformer's primary
+// current as terms.
+TermPhasor loadSide(const PlantCall& c, const LoadSide& k)
 {
     const double* p = c.parameters;
     double* y = c.outputs;
@@ -128,285 +192,168 @@ void loadSide(const PlantCall& c, const LoadSide& k)
     y[k.ib] = s.current.im;
     w[k.tia] = s.primary.re;
     w[k.tib] = s.primary.im;
+    if (!common::termGradients)
+        return {common::constantTerm(s.primary.re), common::constantTerm(s.primary.im)};
+
+    // The load bus is n times the internal node; its magnitude, the powers,
+    // the load current and the primary current follow by the chain rule, with
+    // d(denominator) = (2 + 2 va) dva + 2 vb dvb.
+    const double va = s.bus.re;
+    const double vb = s.bus.im;
+    const double pl0 = s.pl;
+    const double ql0 = s.ql;
+    const double invV = 1.0 / s.v;
+    const double invD = s.invD;
+    const double invD2 = 1.0 / square(1 + 2 * va + va * va + vb * vb);
+    TermPhasor bus;
+    bus.re = common::plusUnknown(common::constantTerm(va), n, k.nodeVa);
+    bus.im = common::plusUnknown(common::constantTerm(vb), n, k.nodeVb);
+    const Term v = common::chained(s.v, invV * (1 + va), bus.re, invV * vb, bus.im);
+    const Term pl = common::scaledAs(pl0, 2 * s.v * p[k.pP0] * s.shed, v);
+    const Term ql = common::scaledAs(ql0, s.invP0 * p[k.pQ0], pl);
+    const double numRe = (vb * ql0 + pl0) + pl0 * va;
+    const double numIm = (pl0 * vb - ql0) - va * ql0;
+    const common::WeightedTerm re[6] = {{invD * ql0, &bus.im},
+                                        {invD * vb, &ql},
+                                        {invD * (1 + va), &pl},
+                                        {invD * pl0, &bus.re},
+                                        {-numRe * invD2 * (2 + 2 * va), &bus.re},
+                                        {-numRe * invD2 * (2 * vb), &bus.im}};
+    const common::WeightedTerm im[6] = {{invD * vb, &pl},
+                                        {invD * pl0, &bus.im},
+                                        {-invD * (1 + va), &ql},
+                                        {-invD * ql0, &bus.re},
+                                        {-numIm * invD2 * (2 + 2 * va), &bus.re},
+                                        {-numIm * invD2 * (2 * vb), &bus.im}};
+    const Term currentRe = common::chainedSum(s.current.re, re, 6);
+    const Term currentIm = common::chainedSum(s.current.im, im, 6);
+    return {common::scaledAs(s.primary.re, n, currentRe),
+            common::scaledAs(s.primary.im, n, currentIm)};
 }
 
-void fieldRelation(const PlantCall& c, const Generator& g)
+// |V| of a generator bus.
+Term busMagnitude(const TermPhasor& bus)
+{
+    const double v = common::busMagnitude(valueOf(bus));
+    if (!common::termGradients) return common::constantTerm(v);
+    return common::magnitudeTerm(v, 1.0 / v, bus);
+}
+
+// Q = (1 + va) ib - vb ia delivered at a generator bus.
+Term reactivePower(const TermPhasor& v, const TermPhasor& i)
+{
+    const common::WeightedTerm links[4] = {{i.im.value, &v.re},
+                                           {1 + v.re.value, &i.im},
+                                           {-i.re.value, &v.im},
+                                           {-v.im.value, &i.re}};
+    return common::chainedSum(common::reactivePower(valueOf(v), valueOf(i)), links, 4);
+}
+
+// A generator's field relation F(V, Q) into its temporaries, as a term of V
+// and Q.
+Term fieldRelation(const PlantCall& c, const Generator& g, const Term& voltage, const Term& charge)
 {
     const double* p = c.parameters;
+    const double v = voltage.value;
+    const double q = charge.value;
+    const double xd = p[g.pXd];
+    const double xq = p[g.pXq];
     const common::FieldRelation f =
-        common::fieldRelation(c.outputs[g.voltage], c.outputs[g.qg], p[g.pXd], p[g.pXq],
-                              p[g.pPm0], {g.voltageText, g.denominatorText});
+        common::fieldRelation(v, q, xd, xq, p[g.pPm0], {g.voltageText, g.denominatorText});
     E[g.tV4] = f.v4;
     E[g.tV2] = f.v2;
     E[g.tN] = f.numerator;
     E[g.tS] = f.root;
     E[g.tInvSV] = f.invDenominator;
     E[g.tField] = f.efd;
-}
+    if (!common::termGradients) return common::constantTerm(f.efd);
 
-void tieDivisor(const double* u, int faulted, int tQ, int tOpen)
-{
-    E[tQ] = common::tieDivisor(u[faulted]);
-    E[tOpen] = E[tQ] == 0.0 ? 1.0 : 0.0;
-}
-
-using common::Phasor;
-
-// A phasor held in two adjacent slots (re, then im).
-Phasor at(const double* v, int re) { return {v[re], v[re + 1]}; }
-void put(double* v, int re, Phasor value)
-{
-    v[re] = value.re;
-    v[re + 1] = value.im;
-}
-
-constexpr common::TieTexts kTie12Texts = {"Tie12.R*Tie12ia-Tie12.X*Tie12ib",
-                                          "Tie12.X*Tie12ia+Tie12.R*Tie12ib", "Tie12.R", "Tie12.X",
-                                          "2-faulted[1]"};
-constexpr common::TieTexts kTie13Texts = {"Tie13.R*Tie13ia-Tie13.X*Tie13ib",
-                                          "Tie13.X*Tie13ia+Tie13.R*Tie13ib", "Tie13.R", "Tie13.X",
-                                          "2-faulted[3]"};
-constexpr common::TieTexts kTie23Texts = {"Tie23.R*Tie23ia-Tie23.X*Tie23ib",
-                                          "Tie23.X*Tie23ia+Tie23.R*Tie23ib", "Tie23.R", "Tie23.X",
-                                          "2-faulted[2]"};
-
-}  // namespace
-
-void evaluateNetworkResiduals(const PlantCall& c, double* f)
-{
-    const double* p = c.parameters;
-    const double* u = c.inputs;
-    double* y = c.outputs;
-    double* w = c.auxiliaries;
-
-    // Area 1 and area 2 load sides.
-    loadSide(c, kLoad1);
-    loadSide(c, kLoad2);
-
-    const Phasor tie12 = at(y, Y::Tie12ia), tie13 = at(y, Y::Tie13ia), tie23 = at(y, Y::Tie23ia);
-    const Phasor l11 = at(y, Y::L11ia), l31 = at(y, Y::L31ia);
-    const Phasor l21 = {w[W::L21ia], y[Y::L21ib]};
-
-    // Area 2 network.
-    const Phasor b23 = common::dropAlong(w[W::T2R], w[W::T2X], at(w, W::T2ia), at(w, W::T2va));
-    put(y, Y::B23va, b23);
-    const Phasor l23 = -((tie12 - l21) + tie23);
-    put(y, Y::L23ia, l23);
-    const Phasor b22 = common::dropAlong(p[P::L23_R], p[P::L23_X], l23, b23);
-    put(y, Y::B22va, b22);
-    const Phasor shunt2 = common::shuntCurrent(u[U::ShuntOn2] * p[P::Shunt2_G],
-                                               u[U::ShuntOn2] * p[P::Shunt2_B], b23);
-    put(y, Y::Shunt2ia, shunt2);
-    const Phasor l22 = (shunt2 - l23) + at(w, W::T2ia);
-    put(y, Y::L22ia, l22);
-    // The generator bus from the tie bus along L21 (real part) and from the
-    // shunt bus along L22 (imaginary part).
-    const Phasor b21 = {common::farEndRe(p[P::L21_R], p[P::L21_X], l21, b22),
-                        common::farEndIm(p[P::L22_R], p[P::L22_X], l22, b23)};
-    put(y, Y::B21va, b21);
-    y[Y::Vgen1] = common::busMagnitude(b21);
-    const Phasor g2 = -(l21 + l22);
-    put(y, Y::G2ia, g2);
-    y[Y::G2Qg] = common::reactivePower(b21, g2);
-
-    // Area 3 load side and network.
-    loadSide(c, kLoad3);
-    const Phasor b33 = common::dropAlong(w[W::T3R], w[W::T3X], at(w, W::T3ia), at(w, W::T3va));
-    put(y, Y::B33va, b33);
-    const Phasor l33 = (l31 + tie13) + tie23;
-    put(y, Y::L33ia, l33);
-    const Phasor b32 = common::dropAlong(p[P::L33_R], p[P::L33_X], l33, b33);
-    put(y, Y::B32va, b32);
-    const Phasor shunt3 = common::shuntCurrent(u[U::ShuntOn3] * p[P::Shunt3_G],
-                                               u[U::ShuntOn3] * p[P::Shunt3_B], b33);
-    put(y, Y::Shunt3ia, shunt3);
-    const Phasor l32 = (shunt3 - l33) + at(w, W::T3ia);
-    put(y, Y::L32ia, l32);
-    // The generator bus from the tie bus along L31 (real part) and from the
-    // shunt bus along L32 (imaginary part).
-    const Phasor b31 = {common::farEndRe(p[P::L31_R], p[P::L31_X], l31, b32),
-                        common::farEndIm(p[P::L32_R], p[P::L32_X], l32, b33)};
-    put(y, Y::B31va, b31);
-    y[Y::Vgen2] = common::busMagnitude(b31);
-    const Phasor g3 = -(l31 + l32);
-    put(y, Y::G3ia, g3);
-    y[Y::G3Qg] = common::reactivePower(b31, g3);
-
-    // Area 1 network.
-    const Phasor b13 = common::dropAlong(w[W::T1R], w[W::T1X], at(w, W::T1ia), at(w, W::T1va));
-    put(y, Y::B13va, b13);
-    const Phasor l13 = (l11 + tie12) - tie13;
-    put(y, Y::L13ia, l13);
-    const Phasor b12 = common::dropAlong(p[P::L13_R], p[P::L13_X], l13, b13);
-    put(y, Y::B12va, b12);
-    const Phasor shunt1 = common::shuntCurrent(u[U::ShuntOn1] * p[P::Shunt1_G],
-                                               u[U::ShuntOn1] * p[P::Shunt1_B], b13);
-    put(y, Y::Shunt1ia, shunt1);
-    const Phasor l12 = (shunt1 - l13) + at(w, W::T1ia);
-    put(y, Y::L12ia, l12);
-
-    // Ties and field relations.
-    tieDivisor(u, U::faulted1, T_Q1, T_Open1);
-    fieldRelation(c, kG2);
-    tieDivisor(u, U::faulted2, T_Q2, T_Open2);
-    fieldRelation(c, kG3);
-    tieDivisor(u, U::faulted3, T_Q3, T_Open3);
-
-    // The source bus, set by the parameter section.
-    const Phasor b11 = at(w, W::B11va);
-    const double tie12R = p[P::Tie12_R], tie12X = p[P::Tie12_X];
-    const double tie13R = p[P::Tie13_R], tie13X = p[P::Tie13_X];
-    const double tie23R = p[P::Tie23_R], tie23X = p[P::Tie23_X];
-
-    f[R_Tie12Im] = E[T_Open1] != 0.0 ? tie12.im
-                                     : common::tieResidualIm(b22.im - b12.im, tie12R, tie12X,
-                                                             tie12, E[T_Q1], kTie12Texts);
-    f[R_FieldG2] = u[U::Efd1] - E[T_G2Field];
-    f[R_Tie23Im] = E[T_Open2] != 0.0 ? tie23.im
-                                     : common::tieResidualIm(b22.im - b32.im, tie23R, tie23X,
-                                                             tie23, E[T_Q2], kTie23Texts);
-    f[R_FieldG3] = u[U::Efd2] - E[T_G3Field];
-    f[R_Tie13Im] = E[T_Open3] != 0.0 ? tie13.im
-                                     : common::tieResidualIm(b12.im - b32.im, tie13R, tie13X,
-                                                             tie13, E[T_Q3], kTie13Texts);
-    f[R_Tie13Re] = E[T_Open3] != 0.0 ? tie13.re
-                                     : common::tieResidualRe(b12.re - b32.re, tie13R, tie13X,
-                                                             tie13, E[T_Q3], kTie13Texts);
-    f[R_L31Im] = common::lineResidualIm(b31, b32, p[P::L31_R], p[P::L31_X], l31);
-    f[R_PowerG3] = common::powerBalance(p[P::G3_Pm0], b31, g3);
-    f[R_L32Re] = common::lineResidualRe(b31, b33, p[P::L32_R], p[P::L32_X], l32);
-    f[R_Tie23Re] = E[T_Open2] != 0.0 ? tie23.re
-                                     : common::tieResidualRe(b22.re - b32.re, tie23R, tie23X,
-                                                             tie23, E[T_Q2], kTie23Texts);
-    f[R_L21Im] = common::lineResidualIm(b21, b22, p[P::L21_R], p[P::L21_X], l21);
-    f[R_PowerG2] = common::powerBalance(p[P::G2_Pm0], b21, g2);
-    f[R_L22Re] = common::lineResidualRe(b21, b23, p[P::L22_R], p[P::L22_X], l22);
-    f[R_Tie12Re] = E[T_Open1] != 0.0 ? tie12.re
-                                     : common::tieResidualRe(b22.re - b12.re, tie12R, tie12X,
-                                                             tie12, E[T_Q1], kTie12Texts);
-    f[R_L11Re] = common::lineResidualRe(b11, b12, p[P::L11_R], p[P::L11_X], l11);
-    f[R_L11Im] = common::lineResidualIm(b11, b12, p[P::L11_R], p[P::L11_X], l11);
-    f[R_L12Im] = common::lineResidualIm(b11, b13, p[P::L12_R], p[P::L12_X], l12);
-    f[R_L12Re] = common::lineResidualRe(b11, b13, p[P::L12_R], p[P::L12_X], l12);
-}
-
-// ---- Jacobian ---------------------------------------------------------------
-//
-// The guarded terms are made first, in their fixed order; the derivatives of
-// every forward quantity with respect to the 18 unknowns then follow by the
-// chain rule (dense gradients, plain products and sums only), and the entries
-// of the fixed pattern are written into the cleared Jacobian.
-
-namespace {
-
-using common::Term;
-using TermPhasor = common::PhasorOf<Term>;
-
-// The load side with its transformer as terms: bus voltage, magnitude, power,
-// load current and the transformer's primary current.
-struct LoadTerms {
-    TermPhasor bus;
-    Term v, pl, ql;
-    TermPhasor current, primary;
-};
-
-LoadTerms loadSideTerms(const PlantCall& c, const LoadSide& k, int nVa, int nVb, double invV,
-                        double invD2)
-{
-    const double* p = c.parameters;
-    const double* y = c.outputs;
-    const double* w = c.auxiliaries;
-    const double n = w[k.tn];
-    const double va = y[k.bva];
-    const double vb = y[k.bvb];
-    const double pl0 = y[k.pl];
-    const double ql0 = y[k.ql];
-
-    LoadTerms t;
-    t.bus.re = common::plusUnknown(common::constantTerm(va), n, nVa);
-    t.bus.im = common::plusUnknown(common::constantTerm(vb), n, nVb);
-    t.v = common::chained(w[k.voltage], invV * (1 + va), t.bus.re, invV * vb, t.bus.im);
-    t.pl = common::scaledAs(pl0, 2 * w[k.voltage] * p[k.pP0] * E[k.tShed], t.v);
-    t.ql = common::scaledAs(ql0, E[k.tInvP0] * p[k.pQ0], t.pl);
-
-    // Numerators and denominator of the current;
-    // d(denominator) = (2 + 2 va) dva + 2 vb dvb.
-    const double numRe = (vb * ql0 + pl0) + pl0 * va;
-    const double numIm = (pl0 * vb - ql0) - va * ql0;
-    const double invD = E[k.tInvD];
-    const common::WeightedTerm re[6] = {{invD * ql0, &t.bus.im},
-                                    {invD * vb, &t.ql},
-                                    {invD * (1 + va), &t.pl},
-                                    {invD * pl0, &t.bus.re},
-                                    {-numRe * invD2 * (2 + 2 * va), &t.bus.re},
-                                    {-numRe * invD2 * (2 * vb), &t.bus.im}};
-    t.current.re = common::chainedSum(y[k.ia], re, 6);
-    const common::WeightedTerm im[6] = {{invD * vb, &t.pl},
-                                    {invD * pl0, &t.bus.im},
-                                    {-invD * (1 + va), &t.ql},
-                                    {-invD * ql0, &t.bus.re},
-                                    {-numIm * invD2 * (2 + 2 * va), &t.bus.re},
-                                    {-numIm * invD2 * (2 * vb), &t.bus.im}};
-    t.current.im = common::chainedSum(y[k.ib], im, 6);
-    t.primary = {common::scaledAs(w[k.tia], n, t.current.re),
-                 common::scaledAs(w[k.tib], n, t.current.im)};
-    return t;
-}
-
-// A field relation F(V, Q) as a term of V and Q.
-Term fieldTerm(const PlantCall& c, const Generator& g, double v3, double invS, double invSV2,
-               const Term& dv, const Term& dq)
-{
-    const double* p = c.parameters;
-    const double v = c.outputs[g.voltage];
-    const double q = c.outputs[g.qg];
-    const double xd = p[g.pXd];
-    const double xq = p[g.pXq];
-    const double n = E[g.tN];
-    const double s = E[g.tS];
-    const double invSV = E[g.tInvSV];
-
+    const double v3 = std::pow(v, 3.0);
+    const double invS = 1.0 / f.root;
+    const double invSV2 = 1.0 / square(f.root * v);
     const double nV = 4 * v3 + 2 * v * q * xq + 2 * q * xd * v;
-    const double nQ = E[g.tV2] * xq + xd * E[g.tV2] + 2 * q * xd * xq;
+    const double nQ = f.v2 * xq + xd * f.v2 + 2 * q * xd * xq;
     const double sV = (2 * v3 + 2 * v * q * xq) * invS;
-    const double sQ = (E[g.tV2] * xq + q * xq * xq) * invS;
-    const double dV = sV * v + s;  // d(S V)/dV
-    const double dQ = sQ * v;      // d(S V)/dQ
-    const double fV = nV * invSV - n * invSV2 * dV;
-    const double fQ = nQ * invSV - n * invSV2 * dQ;
-    return common::chained(E[g.tField], fV, dv, fQ, dq);
+    const double sQ = (f.v2 * xq + q * xq * xq) * invS;
+    const double dV = sV * v + f.root;  // d(S V)/dV
+    const double dQ = sQ * v;           // d(S V)/dQ
+    const double fV = nV * f.invDenominator - f.numerator * invSV2 * dV;
+    const double fQ = nQ * f.invDenominator - f.numerator * invSV2 * dQ;
+    return common::chained(f.efd, fV, voltage, fQ, charge);
 }
 
-// Q = (1 + va) ib - vb ia, and the active-power balance ((1 + va) ia + Pm0) +
-// vb ib, in the order of their chain rules here.
-Term reactivePowerTerm(double q, const TermPhasor& v, const TermPhasor& i)
+void tieDivisor(const double* u, const TieLine& t)
 {
-    const common::WeightedTerm links[4] = {{i.im.value, &v.re},
-                                       {1 + v.re.value, &i.im},
-                                       {-i.re.value, &v.im},
-                                       {-v.im.value, &i.re}};
-    return common::chainedSum(q, links, 4);
+    E[t.tQ] = common::tieDivisor(u[t.faulted]);
+    E[t.tOpen] = E[t.tQ] == 0.0 ? 1.0 : 0.0;
 }
-Term powerRowTerm(double value, const TermPhasor& v, const TermPhasor& i)
+
+// The rows. Each carries the residual as the model writes it and the
+// gradient in the Jacobian's own order of operations.
+
+// A tie line's row, real or imaginary part. Closed: the voltage drop across
+// it less Z I / (2 - faulted), the quotients R / q and X / q entering at the
+// tie's own currents; open: its own current.
+Term tieRow(const PlantCall& c, const TieLine& t, bool imaginary, const Term& drop,
+            const TermPhasor& current)
+{
+    if (E[t.tOpen] != 0.0) return imaginary ? current.im : current.re;
+    const double r = c.parameters[t.pR];
+    const double x = c.parameters[t.pX];
+    const double q = E[t.tQ];
+    Term row = drop;
+    if (common::termGradients) {
+        const double rOverQ = r / q;
+        const double xOverQ = x / q;
+        row = imaginary ? common::plusUnknown(common::plusUnknown(drop, -xOverQ, t.nRe), -rOverQ,
+                                              t.nIm)
+                        : common::plusUnknown(common::plusUnknown(drop, -rOverQ, t.nRe), xOverQ,
+                                              t.nIm);
+    }
+    row.value = imaginary ? common::tieResidualIm(drop.value, r, x, valueOf(current), q, *t.texts)
+                          : common::tieResidualRe(drop.value, r, x, valueOf(current), q, *t.texts);
+    return row;
+}
+
+// The imaginary-part row of a line from `from` to `to`:
+// (vb_from - vb_to) - (X ia + R ib).
+Term lineImaginaryRow(const TermPhasor& from, const TermPhasor& to, double r, double x,
+                      const TermPhasor& i)
+{
+    return common::chained3(common::lineResidualIm(valueOf(from), valueOf(to), r, x, valueOf(i)),
+                            1.0, from.im - to.im, -x, i.re, -r, i.im);
+}
+
+// The rows of a line from the source bus, whose voltage is fixed.
+Term sourceLineRealRow(Phasor source, const TermPhasor& to, double r, double x,
+                       const TermPhasor& i)
+{
+    return common::chained3(common::lineResidualRe(source, valueOf(to), r, x, valueOf(i)), -1.0,
+                            to.re, -r, i.re, x, i.im);
+}
+Term sourceLineImaginaryRow(Phasor source, const TermPhasor& to, double r, double x,
+                            const TermPhasor& i)
+{
+    return common::chained3(common::lineResidualIm(source, valueOf(to), r, x, valueOf(i)), -1.0,
+                            to.im, -x, i.re, -r, i.im);
+}
+
+// The active-power balance of a generator, ((1 + va) ia + Pm0) + vb ib.
+Term powerRow(double pm0, const TermPhasor& v, const TermPhasor& i)
 {
     const common::WeightedTerm links[4] = {{i.re.value, &v.re},
-                                       {1 + v.re.value, &i.re},
-                                       {i.im.value, &v.im},
-                                       {v.im.value, &i.im}};
-    return common::chainedSum(value, links, 4);
+                                           {1 + v.re.value, &i.re},
+                                           {i.im.value, &v.im},
+                                           {v.im.value, &i.im}};
+    return common::chainedSum(common::powerBalance(pm0, valueOf(v), valueOf(i)), links, 4);
 }
 
-// The imaginary-part row of a line: ((dvb_from - dvb_to) - X dia) - R dib.
-Term lineImagRow(const Term& from, const Term& to, double r, double x, const TermPhasor& i)
-{
-    return ((from - to) + (-x) * i.re) + (-r) * i.im;
-}
-
-// The guarded terms, in their fixed order. Each tie's R and X quotients are
-// made only while the tie is closed. The reciprocals and the tie quotients
-// feed the gradients below; the load-1 and load-current terms and G3's angle
-// term are partial derivatives that the gradients form in their own order, so
-// here they stand only for their checks and reports.
+// The Jacobian's guarded operations, in their fixed order, from the slots and
+// temporaries the walk has left. Each tie's R and X quotients are made only
+// while the tie is closed. The walk's gradients have formed the same
+// reciprocals and quotients, and in their own order the partial derivatives
+// that the load-1 and load-current terms and G3's angle term stand for: here
+// they are made for their checks and reports, and kept among the temporaries.
 void jacobianGuardedTerms(const PlantCall& c)
 {
     const double* p = c.parameters;
@@ -419,13 +366,15 @@ void jacobianGuardedTerms(const PlantCall& c)
 
     // Load 1.
     {
-        const double va = y[Y::B14va], vb = y[Y::B14vb], n = w[W::T1n];
+        const double va = y[Y::B14va], vb = y[Y::B14vb], n = w[W::T1_Tr_n];
         const double sign = E[T_Q1] == 0.0 ? 0.0 : -1.0;
         const double term =
-            2 * vb * (1 - u[U::LoadStep1] * p[P::Load1_ShedStep]) * p[P::Load1_P0] * w[W::Load1V] *
+            2 * vb * (1 - u[U::LoadStep(1)] * p[P::Load1_ShedStep]) * p[P::Load1_P0] *
+            w[W::Load1_V] *
             (p[P::Load1_Q0] *
-                 (vb * n * w[W::T1X] * sign + ((-1) - va) * n * w[W::T1R] * sign) * E[T_InvP01] +
-             (1 + va) * n * w[W::T1X] * sign + vb * n * w[W::T1R] * sign);
+                 (vb * n * w[W::T1_Imp_X] * sign + ((-1) - va) * n * w[W::T1_Imp_R] * sign) *
+                 E[T_InvP01] +
+             (1 + va) * n * w[W::T1_Imp_X] * sign + vb * n * w[W::T1_Imp_R] * sign);
         const double magnitude = safeSqrt((1 + va) * (1 + va) + vb * vb);
         const double d = 1 + 2 * va + va * va + vb * vb;
         E[T_J1Load1Term] = checkedDivide(
@@ -457,7 +406,7 @@ void jacobianGuardedTerms(const PlantCall& c)
 
     // G2.
     {
-        const double v = y[Y::Vgen1];
+        const double v = y[Y::Vgen(1)];
         E[T_JG2V3] = checkedPower("Vgen[1]", v, "3", 3.0);
         E[T_JG2InvS] = checkedDivide(
             1.0, "1", E[T_G2S],
@@ -487,7 +436,7 @@ void jacobianGuardedTerms(const PlantCall& c)
 
     // G3.
     {
-        const double v = y[Y::Vgen2];
+        const double v = y[Y::Vgen(2)];
         const double q = y[Y::G3Qg];
         const double xd = p[P::G3_xd], xq = p[P::G3_xq];
         const double s = E[T_G3S];
@@ -558,24 +507,14 @@ constexpr RowPattern kRowPatterns[NumUnknowns] = {
 
 }  // namespace
 
-void evaluateNetworkJacobian(const PlantCall& c, double* jacobian)
+void evaluateNetwork(const PlantCall& c, double* f, double* jacobian)
 {
     const double* p = c.parameters;
     const double* u = c.inputs;
-    const double* y = c.outputs;
-    const double* w = c.auxiliaries;
+    double* y = c.outputs;
+    double* w = c.auxiliaries;
+    common::termGradients = jacobian != nullptr ? 1 : 0;
 
-    RealArray jacobianArray;
-    std::int32_t jacobianDims[2] = {NumUnknowns, NumUnknowns};
-    jacobianArray.ndims = 2;
-    jacobianArray.dims = jacobianDims;
-    jacobianArray.data = jacobian;
-    realArrayFillInto(jacobianArray, 0.0);
-
-    jacobianGuardedTerms(c);
-    common::termGradients = 1;
-
-    // Unknowns.
     Term e[NumUnknowns];
     for (int k = 0; k < NumUnknowns; ++k) e[k] = common::unknownTerm(*unknownSlot(c, k), k);
     const TermPhasor tie12 = {e[N_Tie12ia], e[N_Tie12ib]};
@@ -585,100 +524,117 @@ void evaluateNetworkJacobian(const PlantCall& c, double* jacobian)
     const TermPhasor l21 = {e[N_L21ia], e[N_L21ib]};
     const TermPhasor l31 = {e[N_L31ia], e[N_L31ib]};
 
-    // Load sides.
-    const LoadTerms load1 = loadSideTerms(c, kLoad1, N_T1va, N_T1vb, E[T_J1InvV], E[T_J1InvD2]);
-    const LoadTerms load2 = loadSideTerms(c, kLoad2, N_T2va, N_T2vb, E[T_J2InvV], E[T_J2InvD2]);
-    const LoadTerms load3 = loadSideTerms(c, kLoad3, N_T3va, N_T3vb, E[T_J3InvV], E[T_J3InvD2]);
+    // Area 1 and area 2 load sides.
+    const TermPhasor t1 = loadSide(c, kLoad1);
+    const TermPhasor t2 = loadSide(c, kLoad2);
 
     // Area 2 network.
     const TermPhasor b23 =
-        common::dropAlong(w[W::T2R], w[W::T2X], load2.primary, {e[N_T2va], e[N_T2vb]});
+        common::dropAlong(w[W::T2_Imp_R], w[W::T2_Imp_X], t2, {e[N_T2va], e[N_T2vb]});
+    put(y, Y::B23va, b23);
     const TermPhasor l23 = -((tie12 - l21) + tie23);
+    put(y, Y::L23ia, l23);
     const TermPhasor b22 = common::dropAlong(p[P::L23_R], p[P::L23_X], l23, b23);
-    const TermPhasor shunt2 = common::shuntCurrent(u[U::ShuntOn2] * p[P::Shunt2_G],
-                                                   u[U::ShuntOn2] * p[P::Shunt2_B], b23);
-    const TermPhasor l22 = (shunt2 - l23) + load2.primary;
+    put(y, Y::B22va, b22);
+    const TermPhasor shunt2 = common::shuntCurrent(u[U::ShuntOn(2)] * p[P::Shunt2_G],
+                                                   u[U::ShuntOn(2)] * p[P::Shunt2_B], b23);
+    put(y, Y::Shunt2ia, shunt2);
+    const TermPhasor l22 = (shunt2 - l23) + t2;
+    put(y, Y::L22ia, l22);
+    // The generator bus from the tie bus along L21 (real part) and from the
+    // shunt bus along L22 (imaginary part).
     const TermPhasor b21 = {common::farEndRe(p[P::L21_R], p[P::L21_X], l21, b22),
                             common::farEndIm(p[P::L22_R], p[P::L22_X], l22, b23)};
-    const Term vgen1 = common::magnitudeTerm(y[Y::Vgen1], E[T_JG2InvV], b21);
+    put(y, Y::B21va, b21);
+    const Term vgen1 = busMagnitude(b21);
+    y[Y::Vgen(1)] = vgen1.value;
     const TermPhasor g2 = -(l21 + l22);
-    const Term q2 = reactivePowerTerm(y[Y::G2Qg], b21, g2);
+    put(y, Y::G2ia, g2);
+    const Term q2 = reactivePower(b21, g2);
+    y[Y::G2Qg] = q2.value;
 
-    // Area 3 network.
+    // Area 3 load side and network.
+    const TermPhasor t3 = loadSide(c, kLoad3);
     const TermPhasor b33 =
-        common::dropAlong(w[W::T3R], w[W::T3X], load3.primary, {e[N_T3va], e[N_T3vb]});
+        common::dropAlong(w[W::T3_Imp_R], w[W::T3_Imp_X], t3, {e[N_T3va], e[N_T3vb]});
+    put(y, Y::B33va, b33);
     const TermPhasor l33 = (l31 + tie13) + tie23;
+    put(y, Y::L33ia, l33);
     const TermPhasor b32 = common::dropAlong(p[P::L33_R], p[P::L33_X], l33, b33);
-    const TermPhasor shunt3 = common::shuntCurrent(u[U::ShuntOn3] * p[P::Shunt3_G],
-                                                   u[U::ShuntOn3] * p[P::Shunt3_B], b33);
-    const TermPhasor l32 = (shunt3 - l33) + load3.primary;
+    put(y, Y::B32va, b32);
+    const TermPhasor shunt3 = common::shuntCurrent(u[U::ShuntOn(3)] * p[P::Shunt3_G],
+                                                   u[U::ShuntOn(3)] * p[P::Shunt3_B], b33);
+    put(y, Y::Shunt3ia, shunt3);
+    const TermPhasor l32 = (shunt3 - l33) + t3;
+    put(y, Y::L32ia, l32);
+    // The generator bus from the tie bus along L31 (real part) and from the
+    // shunt bus along L32 (imaginary part).
     const TermPhasor b31 = {common::farEndRe(p[P::L31_R], p[P::L31_X], l31, b32),
                             common::farEndIm(p[P::L32_R], p[P::L32_X], l32, b33)};
-    const Term vgen2 = common::magnitudeTerm(y[Y::Vgen2], E[T_JG3InvV], b31);
+    put(y, Y::B31va, b31);
+    const Term vgen2 = busMagnitude(b31);
+    y[Y::Vgen(2)] = vgen2.value;
     const TermPhasor g3 = -(l31 + l32);
-    const Term q3 = reactivePowerTerm(y[Y::G3Qg], b31, g3);
+    put(y, Y::G3ia, g3);
+    const Term q3 = reactivePower(b31, g3);
+    y[Y::G3Qg] = q3.value;
 
     // Area 1 network.
     const TermPhasor b13 =
-        common::dropAlong(w[W::T1R], w[W::T1X], load1.primary, {e[N_T1va], e[N_T1vb]});
+        common::dropAlong(w[W::T1_Imp_R], w[W::T1_Imp_X], t1, {e[N_T1va], e[N_T1vb]});
+    put(y, Y::B13va, b13);
     const TermPhasor l13 = (l11 + tie12) - tie13;
+    put(y, Y::L13ia, l13);
     const TermPhasor b12 = common::dropAlong(p[P::L13_R], p[P::L13_X], l13, b13);
-    const TermPhasor shunt1 = common::shuntCurrent(u[U::ShuntOn1] * p[P::Shunt1_G],
-                                                   u[U::ShuntOn1] * p[P::Shunt1_B], b13);
-    const TermPhasor l12 = (shunt1 - l13) + load1.primary;
+    put(y, Y::B12va, b12);
+    const TermPhasor shunt1 = common::shuntCurrent(u[U::ShuntOn(1)] * p[P::Shunt1_G],
+                                                   u[U::ShuntOn(1)] * p[P::Shunt1_B], b13);
+    put(y, Y::Shunt1ia, shunt1);
+    const TermPhasor l12 = (shunt1 - l13) + t1;
+    put(y, Y::L12ia, l12);
 
-    // Field relations.
-    const Term field2 = fieldTerm(c, kG2, E[T_JG2V3], E[T_JG2InvS], E[T_JG2InvSV2], vgen1, q2);
-    const Term field3 = fieldTerm(c, kG3, E[T_JG3V3], E[T_JG3InvS], E[T_JG3InvSV2], vgen2, q3);
+    // Ties and field relations.
+    tieDivisor(u, kTie12);
+    const Term field2 = fieldRelation(c, kG2, vgen1, q2);
+    tieDivisor(u, kTie23);
+    const Term field3 = fieldRelation(c, kG3, vgen2, q3);
+    tieDivisor(u, kTie13);
 
-    // Rows. A closed tie's own currents enter through its impedance over
-    // 2 - faulted; an open tie's row is a row of the identity.
+    // The rows, in residual order. The source bus is set by the parameter
+    // section.
+    const Phasor b11 = {w[W::B11va], w[W::B11vb]};
     Term r[NumUnknowns];
-    struct Tie {
-        int openTemp;
-        const TermPhasor* from;
-        const TermPhasor* to;
-        int re, im;                       // its unknowns
-        int rowRe, rowIm;
-        int rQuotient, xImQuotient, xReQuotient;
-    };
-    const Tie ties[3] = {
-        {T_Open1, &b22, &b12, N_Tie12ia, N_Tie12ib, R_Tie12Re, R_Tie12Im, T_JTie12R, T_JTie12XIm,
-         T_JTie12XRe},
-        {T_Open2, &b22, &b32, N_Tie23ia, N_Tie23ib, R_Tie23Re, R_Tie23Im, T_JTie23R, T_JTie23XIm,
-         T_JTie23XRe},
-        {T_Open3, &b12, &b32, N_Tie13ia, N_Tie13ib, R_Tie13Re, R_Tie13Im, T_JTie13R, T_JTie13XIm,
-         T_JTie13XRe},
-    };
-    for (const Tie& t : ties) {
-        if (E[t.openTemp] == 0.0) {
-            r[t.rowIm] = common::plusUnknown(
-                common::plusUnknown(t.from->im - t.to->im, -E[t.xImQuotient], t.re),
-                -E[t.rQuotient], t.im);
-            r[t.rowRe] = common::plusUnknown(
-                common::plusUnknown(t.from->re - t.to->re, -E[t.rQuotient], t.re), E[t.xReQuotient],
-                t.im);
-        } else {
-            r[t.rowIm] = e[t.im];
-            r[t.rowRe] = e[t.re];
-        }
-    }
-    r[R_FieldG2] = -field2;
-    r[R_FieldG3] = -field3;
-    r[R_L31Im] = lineImagRow(b31.im, b32.im, p[P::L31_R], p[P::L31_X], l31);
-    r[R_PowerG3] = powerRowTerm(0.0, b31, g3);
+    r[R_Tie12Im] = tieRow(c, kTie12, true, b22.im - b12.im, tie12);
+    r[R_FieldG2] = u[U::Efd(1)] + (-field2);
+    r[R_Tie23Im] = tieRow(c, kTie23, true, b22.im - b32.im, tie23);
+    r[R_FieldG3] = u[U::Efd(2)] + (-field3);
+    r[R_Tie13Im] = tieRow(c, kTie13, true, b12.im - b32.im, tie13);
+    r[R_Tie13Re] = tieRow(c, kTie13, false, b12.re - b32.re, tie13);
+    r[R_L31Im] = lineImaginaryRow(b31, b32, p[P::L31_R], p[P::L31_X], l31);
+    r[R_PowerG3] = powerRow(p[P::G3_Pm0], b31, g3);
     r[R_L32Re] = common::lineResidualRe(b31, b33, p[P::L32_R], p[P::L32_X], l32);
-    r[R_L21Im] = lineImagRow(b21.im, b22.im, p[P::L21_R], p[P::L21_X], l21);
-    r[R_PowerG2] = powerRowTerm(0.0, b21, g2);
+    r[R_Tie23Re] = tieRow(c, kTie23, false, b22.re - b32.re, tie23);
+    r[R_L21Im] = lineImaginaryRow(b21, b22, p[P::L21_R], p[P::L21_X], l21);
+    r[R_PowerG2] = powerRow(p[P::G2_Pm0], b21, g2);
     r[R_L22Re] = common::lineResidualRe(b21, b23, p[P::L22_R], p[P::L22_X], l22);
-    // The source bus voltage is fixed.
-    r[R_L11Re] = (-b12.re + (-p[P::L11_R]) * l11.re) + p[P::L11_X] * l11.im;
-    r[R_L11Im] = (-b12.im + (-p[P::L11_X]) * l11.re) + (-p[P::L11_R]) * l11.im;
-    r[R_L12Im] = (-b13.im + (-p[P::L12_X]) * l12.re) + (-p[P::L12_R]) * l12.im;
-    r[R_L12Re] = (-b13.re + (-p[P::L12_R]) * l12.re) + p[P::L12_X] * l12.im;
+    r[R_Tie12Re] = tieRow(c, kTie12, false, b22.re - b12.re, tie12);
+    r[R_L11Re] = sourceLineRealRow(b11, b12, p[P::L11_R], p[P::L11_X], l11);
+    r[R_L11Im] = sourceLineImaginaryRow(b11, b12, p[P::L11_R], p[P::L11_X], l11);
+    r[R_L12Im] = sourceLineImaginaryRow(b11, b13, p[P::L12_R], p[P::L12_X], l12);
+    r[R_L12Re] = sourceLineRealRow(b11, b13, p[P::L12_R], p[P::L12_X], l12);
+    for (int i = 0; i < NumUnknowns; ++i) f[i] = r[i].value;
     common::termGradients = 0;
+    if (jacobian == nullptr) return;
 
-    // Write the pattern, row by row.
+    // The Jacobian: cleared, its guarded operations, then the pattern, row by
+    // row.
+    RealArray jacobianArray;
+    std::int32_t jacobianDims[2] = {NumUnknowns, NumUnknowns};
+    jacobianArray.ndims = 2;
+    jacobianArray.dims = jacobianDims;
+    jacobianArray.data = jacobian;
+    realArrayFillInto(jacobianArray, 0.0);
+    jacobianGuardedTerms(c);
     for (int i = 0; i < NumUnknowns; ++i) {
         const RowPattern& pattern = kRowPatterns[i];
         for (int a = 0; a < 8; ++a) {
@@ -701,12 +657,6 @@ namespace {
 double magnitude(double va, double vb) { return common::busMagnitude({va, vb}); }
 double angle(double va, double vb) { return common::busAngle({va, vb}); }
 
-void evaluateNetwork(const PlantCall& c, double* f, double* jacobian)
-{
-    evaluateNetworkResiduals(c, f);
-    if (jacobian != nullptr) evaluateNetworkJacobian(c, jacobian);
-}
-
 // A failed solve leaves the evaluation at once with the solver's code.
 constinit const common::NetworkSolveSetup networkSolve = {
     NetworkUnknowns, &history, evaluateNetwork, nullptr, nullptr, 0};
@@ -715,16 +665,17 @@ void levelOneOutputs(const PlantCall& c)
 {
     double* y = c.outputs;
     const double* w = c.auxiliaries;
-    y[Y::Vload1] = w[W::Load1V];
-    y[Y::Vload2] = w[W::Load2V];
-    y[Y::Vload3] = w[W::Load3V];
-    y[Y::Vhigh1] = magnitude(y[Y::B13va], y[Y::B13vb]);
-    y[Y::Vhigh2] = magnitude(y[Y::B23va], y[Y::B23vb]);
-    y[Y::Vhigh3] = magnitude(y[Y::B33va], y[Y::B33vb]);
+    y[Y::Vload(1)] = w[W::Load1_V];
+    y[Y::Vload(2)] = w[W::Load2_V];
+    y[Y::Vload(3)] = w[W::Load3_V];
+    y[Y::Vhigh(1)] = magnitude(y[Y::B13va], y[Y::B13vb]);
+    y[Y::Vhigh(2)] = magnitude(y[Y::B23va], y[Y::B23vb]);
+    y[Y::Vhigh(3)] = magnitude(y[Y::B33va], y[Y::B33vb]);
     y[Y::Srcia] = -(y[Y::L11ia] + y[Y::L12ia]);
     y[Y::Srcib] = -(y[Y::L11ib] + y[Y::L12ib]);
-    y[Y::L11iaCopy] = y[Y::L11ia];
-    const common::Phasor power = common::sourcePower(at(w, W::B11va), at(y, Y::Srcia));
+    y[Y::L11ia_copy] = y[Y::L11ia];
+    const common::Phasor power =
+        common::sourcePower({w[W::B11va], w[W::B11vb]}, {y[Y::Srcia], y[Y::Srcib]});
     y[Y::Psrc] = power.re;
     y[Y::Qsrc] = power.im;
 }
@@ -748,22 +699,22 @@ void levelThree(const PlantCall& c)
 {
     const double* y = c.outputs;
     double* w = c.auxiliaries;
-    w[W::B14Angle] = angle(y[Y::B14va], y[Y::B14vb]);
-    w[W::B12Magnitude] = magnitude(y[Y::B12va], y[Y::B12vb]);
-    w[W::B12Angle] = angle(y[Y::B12va], y[Y::B12vb]);
-    w[W::B13Angle] = angle(y[Y::B13va], y[Y::B13vb]);
-    w[W::B21Magnitude] = y[Y::Vgen1];
-    w[W::B21Angle] = angle(y[Y::B21va], y[Y::B21vb]);
-    w[W::B22Magnitude] = magnitude(y[Y::B22va], y[Y::B22vb]);
-    w[W::B22Angle] = angle(y[Y::B22va], y[Y::B22vb]);
-    w[W::B23Angle] = angle(y[Y::B23va], y[Y::B23vb]);
-    w[W::B24Angle] = angle(y[Y::B24va], y[Y::B24vb]);
-    w[W::B31Magnitude] = y[Y::Vgen2];
-    w[W::B31Angle] = angle(y[Y::B31va], y[Y::B31vb]);
-    w[W::B32Magnitude] = magnitude(y[Y::B32va], y[Y::B32vb]);
-    w[W::B32Angle] = angle(y[Y::B32va], y[Y::B32vb]);
-    w[W::B33Angle] = angle(y[Y::B33va], y[Y::B33vb]);
-    w[W::B34Angle] = angle(y[Y::B34va], y[Y::B34vb]);
+    w[W::B14_angle] = angle(y[Y::B14va], y[Y::B14vb]);
+    w[W::B12_V] = magnitude(y[Y::B12va], y[Y::B12vb]);
+    w[W::B12_angle] = angle(y[Y::B12va], y[Y::B12vb]);
+    w[W::B13_angle] = angle(y[Y::B13va], y[Y::B13vb]);
+    w[W::B21_V] = y[Y::Vgen(1)];
+    w[W::B21_angle] = angle(y[Y::B21va], y[Y::B21vb]);
+    w[W::B22_V] = magnitude(y[Y::B22va], y[Y::B22vb]);
+    w[W::B22_angle] = angle(y[Y::B22va], y[Y::B22vb]);
+    w[W::B23_angle] = angle(y[Y::B23va], y[Y::B23vb]);
+    w[W::B24_angle] = angle(y[Y::B24va], y[Y::B24vb]);
+    w[W::B31_V] = y[Y::Vgen(2)];
+    w[W::B31_angle] = angle(y[Y::B31va], y[Y::B31vb]);
+    w[W::B32_V] = magnitude(y[Y::B32va], y[Y::B32vb]);
+    w[W::B32_angle] = angle(y[Y::B32va], y[Y::B32vb]);
+    w[W::B33_angle] = angle(y[Y::B33va], y[Y::B33vb]);
+    w[W::B34_angle] = angle(y[Y::B34va], y[Y::B34vb]);
     w[W::TotalLoadP] = (y[Y::Load1Pl] + y[Y::Load2Pl]) + y[Y::Load3Pl];
     w[W::TotalLoadQ] = (y[Y::Load1Ql] + y[Y::Load2Ql]) + y[Y::Load3Ql];
 }

@@ -2,109 +2,111 @@
 // states, outputs and auxiliaries by name, the unknowns of the network system
 // and the block's sizes.
 //
+// Slots are named as the whole model's (whole_slots.h): a variable by its
+// name in the model with "." as "_" (T1_Imp_R for T1.Imp.R), an element k of
+// an array variable by a helper of its subscript, counted from 1 as in the
+// model (Vgen(1) for Vgen[1]).
+//
 // Quantities are per unit. A bus voltage is (1 + va) + j vb, a current
 // ia + j ib in the stated branch direction. Bus Bk1 is the source (B11) or
 // generator bus (B21: G2, B31: G3), Bk2 the tie bus, Bk3 the transformer
 // high-voltage bus with shunt k, Bk4 the load bus behind transformer Tk.
 #pragma once
 
+#include "common/network_slots.h"
 #include "common/start_values.h"
 
 namespace plant {
 
 // Sizes.
-enum : int {
-    NumStates = 3,
-    NumUnknowns = 18,
-    NumInputs = 14,
-    NumOutputs = 86,
-    NumAuxiliaries = 77,
-    NumParameters = 78,
-    NumRelations = 0,
-};
+inline constexpr int NumStates = 3;
+inline constexpr int NumUnknowns = 18;
+inline constexpr int NumInputs = 14;
+inline constexpr int NumOutputs = 86;
+inline constexpr int NumAuxiliaries = 77;
+inline constexpr int NumParameters = 78;
+inline constexpr int NumRelations = 0;
 
 // PlantParameters: entry i is entry i + 3 of the whole model's parameter vector.
 namespace P {
-enum : int {
-    Vsrc = 0,
-    Asrc = 1,
-    L11_R = 2,
-    L11_X = 3,
-    L12_R = 4,
-    L12_X = 5,
-    L13_R = 6,
-    L13_X = 7,
-    L21_R = 8,
-    L21_X = 9,
-    L22_R = 10,
-    L22_X = 11,
-    L23_R = 12,
-    L23_X = 13,
-    L31_R = 14,
-    L31_X = 15,
-    L32_R = 16,
-    L32_X = 17,
-    L33_R = 18,
-    L33_X = 19,
-    G2_reserved1 = 20,
-    G2_reserved2 = 21,
-    G2_reserved3 = 22,
-    G2_xd = 23,
-    G2_xq = 24,
-    G2_reserved4 = 25,
-    G2_reserved5 = 26,
-    G2_Pm0 = 27,
-    G3_reserved1 = 28,
-    G3_reserved2 = 29,
-    G3_reserved3 = 30,
-    G3_xd = 31,
-    G3_xq = 32,
-    G3_reserved4 = 33,
-    G3_reserved5 = 34,
-    G3_Pm0 = 35,
-    Load1_xp0 = 36,
-    Load1_as = 37,
-    Load1_at = 38,
-    Load1_P0 = 39,
-    Load1_Q0 = 40,
-    Load1_Tp = 41,
-    Load1_ShedStep = 42,
-    Load2_xp0 = 43,
-    Load2_as = 44,
-    Load2_at = 45,
-    Load2_P0 = 46,
-    Load2_Q0 = 47,
-    Load2_Tp = 48,
-    Load2_ShedStep = 49,
-    Load3_xp0 = 50,
-    Load3_as = 51,
-    Load3_at = 52,
-    Load3_P0 = 53,
-    Load3_Q0 = 54,
-    Load3_Tp = 55,
-    Load3_ShedStep = 56,
-    T1_Imp_R = 57,
-    T1_Imp_X = 58,
-    T1_Tr_step = 59,
-    T2_Imp_R = 60,
-    T2_Imp_X = 61,
-    T2_Tr_step = 62,
-    T3_Imp_R = 63,
-    T3_Imp_X = 64,
-    T3_Tr_step = 65,
-    Shunt1_G = 66,
-    Shunt1_B = 67,
-    Shunt2_G = 68,
-    Shunt2_B = 69,
-    Shunt3_G = 70,
-    Shunt3_B = 71,
-    Tie12_R = 72,
-    Tie12_X = 73,
-    Tie13_R = 74,
-    Tie13_X = 75,
-    Tie23_R = 76,
-    Tie23_X = 77,
-};
+inline constexpr int Vsrc = 0;
+inline constexpr int Asrc = 1;
+inline constexpr int L11_R = 2;
+inline constexpr int L11_X = 3;
+inline constexpr int L12_R = 4;
+inline constexpr int L12_X = 5;
+inline constexpr int L13_R = 6;
+inline constexpr int L13_X = 7;
+inline constexpr int L21_R = 8;
+inline constexpr int L21_X = 9;
+inline constexpr int L22_R = 10;
+inline constexpr int L22_X = 11;
+inline constexpr int L23_R = 12;
+inline constexpr int L23_X = 13;
+inline constexpr int L31_R = 14;
+inline constexpr int L31_X = 15;
+inline constexpr int L32_R = 16;
+inline constexpr int L32_X = 17;
+inline constexpr int L33_R = 18;
+inline constexpr int L33_X = 19;
+inline constexpr int G2_reserved1 = 20;
+inline constexpr int G2_reserved2 = 21;
+inline constexpr int G2_reserved3 = 22;
+inline constexpr int G2_xd = 23;
+inline constexpr int G2_xq = 24;
+inline constexpr int G2_reserved4 = 25;
+inline constexpr int G2_reserved5 = 26;
+inline constexpr int G2_Pm0 = 27;
+inline constexpr int G3_reserved1 = 28;
+inline constexpr int G3_reserved2 = 29;
+inline constexpr int G3_reserved3 = 30;
+inline constexpr int G3_xd = 31;
+inline constexpr int G3_xq = 32;
+inline constexpr int G3_reserved4 = 33;
+inline constexpr int G3_reserved5 = 34;
+inline constexpr int G3_Pm0 = 35;
+inline constexpr int Load1_xp0 = 36;
+inline constexpr int Load1_as = 37;
+inline constexpr int Load1_at = 38;
+inline constexpr int Load1_P0 = 39;
+inline constexpr int Load1_Q0 = 40;
+inline constexpr int Load1_Tp = 41;
+inline constexpr int Load1_ShedStep = 42;
+inline constexpr int Load2_xp0 = 43;
+inline constexpr int Load2_as = 44;
+inline constexpr int Load2_at = 45;
+inline constexpr int Load2_P0 = 46;
+inline constexpr int Load2_Q0 = 47;
+inline constexpr int Load2_Tp = 48;
+inline constexpr int Load2_ShedStep = 49;
+inline constexpr int Load3_xp0 = 50;
+inline constexpr int Load3_as = 51;
+inline constexpr int Load3_at = 52;
+inline constexpr int Load3_P0 = 53;
+inline constexpr int Load3_Q0 = 54;
+inline constexpr int Load3_Tp = 55;
+inline constexpr int Load3_ShedStep = 56;
+inline constexpr int T1_Imp_R = 57;
+inline constexpr int T1_Imp_X = 58;
+inline constexpr int T1_Tr_step = 59;
+inline constexpr int T2_Imp_R = 60;
+inline constexpr int T2_Imp_X = 61;
+inline constexpr int T2_Tr_step = 62;
+inline constexpr int T3_Imp_R = 63;
+inline constexpr int T3_Imp_X = 64;
+inline constexpr int T3_Tr_step = 65;
+inline constexpr int Shunt1_G = 66;
+inline constexpr int Shunt1_B = 67;
+inline constexpr int Shunt2_G = 68;
+inline constexpr int Shunt2_B = 69;
+inline constexpr int Shunt3_G = 70;
+inline constexpr int Shunt3_B = 71;
+inline constexpr int Tie12_R = 72;
+inline constexpr int Tie12_X = 73;
+inline constexpr int Tie13_R = 74;
+inline constexpr int Tie13_X = 75;
+inline constexpr int Tie23_R = 76;
+inline constexpr int Tie23_X = 77;
 }  // namespace P
 
 // Default parameter vector, in slot order.
@@ -127,219 +129,116 @@ inline constexpr double DefaultParameters[NumParameters] = {
 
 // PlantInputs.
 namespace U {
-enum : int {
-    ShuntOn1 = 0,
-    ShuntOn2 = 1,
-    ShuntOn3 = 2,
-    LoadStep1 = 3,
-    LoadStep2 = 4,
-    LoadStep3 = 5,
-    TapPos1 = 6,
-    TapPos2 = 7,
-    TapPos3 = 8,
-    Efd1 = 9,
-    Efd2 = 10,
-    faulted1 = 11,  // Tie12
-    faulted2 = 12,  // Tie23
-    faulted3 = 13,  // Tie13
-};
+constexpr int ShuntOn(int k) { return k - 1; }   // ShuntOn[k]
+constexpr int LoadStep(int k) { return 2 + k; }  // LoadStep[k]
+constexpr int TapPos(int k) { return 5 + k; }    // TapPos[k]
+constexpr int Efd(int m) { return 8 + m; }       // Efd[m]
+constexpr int faulted(int m) { return 10 + m; }  // faulted[m] (Tie12, Tie23, Tie13)
+inline constexpr int faulted_Tie12 = 11;         // faulted[1]
+inline constexpr int faulted_Tie23 = 12;         // faulted[2]
+inline constexpr int faulted_Tie13 = 13;         // faulted[3]
 }  // namespace U
 
 // PlantStates: the load recovery states.
 namespace X {
-enum : int {
-    Load1_xp = 0,
-    Load2_xp = 1,
-    Load3_xp = 2,
-};
+inline constexpr int Load1_xp = 0;
+inline constexpr int Load2_xp = 1;
+inline constexpr int Load3_xp = 2;
 }  // namespace X
 
 // PlantOutputs. Outputs 0-7 are the whole model's auxiliaries 75-82 and output
 // 8 + i its auxiliary 85 + i.
 namespace Y {
-enum : int {
-    Vload1 = 0,
-    Vload2 = 1,
-    Vload3 = 2,
-    Vgen1 = 3,
-    Vgen2 = 4,
-    Vhigh1 = 5,
-    Vhigh2 = 6,
-    Vhigh3 = 7,
-    B11va = 8,
-    B11vb = 9,
-    B12va = 10,
-    B12vb = 11,
-    B13va = 12,
-    B13vb = 13,
-    B14va = 14,
-    B14vb = 15,
-    B21va = 16,
-    B21vb = 17,
-    B22va = 18,
-    B22vb = 19,
-    B23va = 20,
-    B23vb = 21,
-    B24va = 22,
-    B24vb = 23,
-    B31va = 24,
-    B31vb = 25,
-    B32va = 26,
-    B32vb = 27,
-    B33va = 28,
-    B33vb = 29,
-    B34va = 30,
-    B34vb = 31,
-    Srcia = 32,   // source current, counted into the source
-    Srcib = 33,
-    G2ia = 34,    // generator currents, counted into the generator
-    G2ib = 35,
-    G3ia = 36,
-    G3ib = 37,
-    Load1ia = 38, // load currents, counted into the load
-    Load1ib = 39,
-    Load2ia = 40,
-    Load2ib = 41,
-    Load3ia = 42,
-    Load3ib = 43,
-    Shunt1ia = 44, // shunt currents, counted into the shunt
-    Shunt1ib = 45,
-    Shunt2ia = 46,
-    Shunt2ib = 47,
-    Shunt3ia = 48,
-    Shunt3ib = 49,
-    Tie12ia = 50,
-    Tie12ib = 51,
-    Tie13ia = 52,
-    Tie13ib = 53,
-    Tie23ia = 54,
-    Tie23ib = 55,
-    L11ia = 56,
-    L11ib = 57,
-    L12ia = 58,
-    L12ib = 59,
-    L13ia = 60,
-    L13ib = 61,
-    L11iaCopy = 62,
-    L21ib = 63,
-    L22ia = 64,
-    L22ib = 65,
-    L23ia = 66,
-    L23ib = 67,
-    L31ia = 68,
-    L31ib = 69,
-    L32ia = 70,
-    L32ib = 71,
-    L33ia = 72,
-    L33ib = 73,
-    Psrc = 74,
-    Qsrc = 75,
-    G2Pg = 76,
-    G2Qg = 77,
-    G3Pg = 78,
-    G3Qg = 79,
-    Load1Pl = 80,
-    Load1Ql = 81,
-    Load2Pl = 82,
-    Load2Ql = 83,
-    Load3Pl = 84,
-    Load3Ql = 85,
-};
+constexpr int Vload(int k) { return k - 1; }  // Vload[k]
+constexpr int Vgen(int m) { return 2 + m; }   // Vgen[m]
+constexpr int Vhigh(int k) { return 4 + k; }  // Vhigh[k]
+inline constexpr int B11va = 8;
+inline constexpr int B11vb = 9;
+inline constexpr int B12va = 10;
+inline constexpr int B12vb = 11;
+inline constexpr int B13va = 12;
+inline constexpr int B13vb = 13;
+inline constexpr int B14va = 14;
+inline constexpr int B14vb = 15;
+inline constexpr int B21va = 16;
+inline constexpr int B21vb = 17;
+inline constexpr int B22va = 18;
+inline constexpr int B22vb = 19;
+inline constexpr int B23va = 20;
+inline constexpr int B23vb = 21;
+inline constexpr int B24va = 22;
+inline constexpr int B24vb = 23;
+inline constexpr int B31va = 24;
+inline constexpr int B31vb = 25;
+inline constexpr int B32va = 26;
+inline constexpr int B32vb = 27;
+inline constexpr int B33va = 28;
+inline constexpr int B33vb = 29;
+inline constexpr int B34va = 30;
+inline constexpr int B34vb = 31;
+inline constexpr int Srcia = 32;  // source current, counted into the source
+inline constexpr int Srcib = 33;
+inline constexpr int G2ia = 34;  // generator currents, counted into the generator
+inline constexpr int G2ib = 35;
+inline constexpr int G3ia = 36;
+inline constexpr int G3ib = 37;
+inline constexpr int Load1ia = 38;  // load currents, counted into the load
+inline constexpr int Load1ib = 39;
+inline constexpr int Load2ia = 40;
+inline constexpr int Load2ib = 41;
+inline constexpr int Load3ia = 42;
+inline constexpr int Load3ib = 43;
+inline constexpr int Shunt1ia = 44;  // shunt currents, counted into the shunt
+inline constexpr int Shunt1ib = 45;
+inline constexpr int Shunt2ia = 46;
+inline constexpr int Shunt2ib = 47;
+inline constexpr int Shunt3ia = 48;
+inline constexpr int Shunt3ib = 49;
+inline constexpr int Tie12ia = 50;
+inline constexpr int Tie12ib = 51;
+inline constexpr int Tie13ia = 52;
+inline constexpr int Tie13ib = 53;
+inline constexpr int Tie23ia = 54;
+inline constexpr int Tie23ib = 55;
+inline constexpr int L11ia = 56;
+inline constexpr int L11ib = 57;
+inline constexpr int L12ia = 58;
+inline constexpr int L12ib = 59;
+inline constexpr int L13ia = 60;
+inline constexpr int L13ib = 61;
+inline constexpr int L11ia_copy = 62;
+inline constexpr int L21ib = 63;
+inline constexpr int L22ia = 64;
+inline constexpr int L22ib = 65;
+inline constexpr int L23ia = 66;
+inline constexpr int L23ib = 67;
+inline constexpr int L31ia = 68;
+inline constexpr int L31ib = 69;
+inline constexpr int L32ia = 70;
+inline constexpr int L32ib = 71;
+inline constexpr int L33ia = 72;
+inline constexpr int L33ib = 73;
+inline constexpr int Psrc = 74;
+inline constexpr int Qsrc = 75;
+inline constexpr int G2Pg = 76;
+inline constexpr int G2Qg = 77;
+inline constexpr int G3Pg = 78;
+inline constexpr int G3Qg = 79;
+inline constexpr int Load1Pl = 80;
+inline constexpr int Load1Ql = 81;
+inline constexpr int Load2Pl = 82;
+inline constexpr int Load2Ql = 83;
+inline constexpr int Load3Pl = 84;
+inline constexpr int Load3Ql = 85;
 }  // namespace Y
 
 // PlantAuxiliaries. Slots 0-74 are the whole model's auxiliaries 0-74, slots
 // 75 and 76 its auxiliaries 83 and 84. A bus record is two constant zeros,
 // the magnitude (where no other slot holds it) and the angle.
 namespace W {
-enum : int {
-    B11va = 0,
-    B11vb = 1,
-    B11Zero1 = 2,
-    B11Zero2 = 3,
-    B11Magnitude = 4,
-    B11Angle = 5,
-    B14Zero1 = 6,
-    B14Zero2 = 7,
-    B14Angle = 8,
-    B12Zero1 = 9,
-    B12Zero2 = 10,
-    B12Magnitude = 11,
-    B12Angle = 12,
-    B13Zero1 = 13,
-    B13Zero2 = 14,
-    B13Angle = 15,
-    B21Zero1 = 16,
-    B21Zero2 = 17,
-    B21Magnitude = 18,
-    B21Angle = 19,
-    B22Zero1 = 20,
-    B22Zero2 = 21,
-    B22Magnitude = 22,
-    B22Angle = 23,
-    B23Zero1 = 24,
-    B23Zero2 = 25,
-    B23Angle = 26,
-    B24Zero1 = 27,
-    B24Zero2 = 28,
-    B24Angle = 29,
-    B31Zero1 = 30,
-    B31Zero2 = 31,
-    B31Magnitude = 32,
-    B31Angle = 33,
-    B32Zero1 = 34,
-    B32Zero2 = 35,
-    B32Magnitude = 36,
-    B32Angle = 37,
-    B33Zero1 = 38,
-    B33Zero2 = 39,
-    B33Angle = 40,
-    B34Zero1 = 41,
-    B34Zero2 = 42,
-    B34Angle = 43,
-    L21ia = 44,        // L21.T1.ia
-    Load1V = 45,
-    Load2V = 46,
-    Load3V = 47,
-    T1va = 48,         // T1.Tr.T1.va: internal node of T1
-    T1vb = 49,
-    T1n = 50,          // T1.Tr.n: ratio
-    T1One = 51,
-    T1ia = 52,         // primary current
-    T1ib = 53,
-    T1R = 54,          // copies of T1.Imp.R, T1.Imp.X
-    T1X = 55,
-    T2va = 56,
-    T2vb = 57,
-    T2n = 58,
-    T2One = 59,
-    T2ia = 60,
-    T2ib = 61,
-    T2R = 62,
-    T2X = 63,
-    T3va = 64,
-    T3vb = 65,
-    T3n = 66,
-    T3One = 67,
-    T3ia = 68,
-    T3ib = 69,
-    T3R = 70,
-    T3X = 71,
-    Two1 = 72,
-    Two2 = 73,
-    Two3 = 74,
-    TotalLoadP = 75,
-    TotalLoadQ = 76,
-};
-}  // namespace W
-
-// The 24 constant zeros of the bus records.
-namespace W {
-inline constexpr int BusRecordZeros[24] = {
-    W::B11Zero1, W::B11Zero2, W::B14Zero1, W::B14Zero2, W::B12Zero1, W::B12Zero2,
-    W::B13Zero1, W::B13Zero2, W::B21Zero1, W::B21Zero2, W::B22Zero1, W::B22Zero2,
-    W::B23Zero1, W::B23Zero2, W::B24Zero1, W::B24Zero2, W::B31Zero1, W::B31Zero2,
-    W::B32Zero1, W::B32Zero2, W::B33Zero1, W::B33Zero2, W::B34Zero1, W::B34Zero2,
-};
+using namespace common::NetworkW;
+inline constexpr int TotalLoadP = 75;
+inline constexpr int TotalLoadQ = 76;
 }  // namespace W
 
 // Positions of the network system's unknowns, in the order the solver sees them.
@@ -368,15 +267,15 @@ enum : int {
 using UnknownSlot = common::NetworkUnknown;
 
 inline constexpr UnknownSlot NetworkUnknowns[NumUnknowns] = {
-    {"T1.Tr.T1.vb", {false, W::T1vb}}, {"Tie12ib", {true, Y::Tie12ib}},
-    {"L21ib", {true, Y::L21ib}},       {"T2.Tr.T1.va", {false, W::T2va}},
-    {"T2.Tr.T1.vb", {false, W::T2vb}}, {"Tie23ib", {true, Y::Tie23ib}},
-    {"L31ib", {true, Y::L31ib}},       {"T3.Tr.T1.va", {false, W::T3va}},
-    {"T3.Tr.T1.vb", {false, W::T3vb}}, {"Tie13ib", {true, Y::Tie13ib}},
+    {"T1.Tr.T1.vb", {false, W::T1_Tr_T1_vb}}, {"Tie12ib", {true, Y::Tie12ib}},
+    {"L21ib", {true, Y::L21ib}},       {"T2.Tr.T1.va", {false, W::T2_Tr_T1_va}},
+    {"T2.Tr.T1.vb", {false, W::T2_Tr_T1_vb}}, {"Tie23ib", {true, Y::Tie23ib}},
+    {"L31ib", {true, Y::L31ib}},       {"T3.Tr.T1.va", {false, W::T3_Tr_T1_va}},
+    {"T3.Tr.T1.vb", {false, W::T3_Tr_T1_vb}}, {"Tie13ib", {true, Y::Tie13ib}},
     {"Tie13ia", {true, Y::Tie13ia}},   {"L31ia", {true, Y::L31ia}},
-    {"Tie23ia", {true, Y::Tie23ia}},   {"L21.T1.ia", {false, W::L21ia}},
+    {"Tie23ia", {true, Y::Tie23ia}},   {"L21.T1.ia", {false, W::L21_T1_ia}},
     {"Tie12ia", {true, Y::Tie12ia}},   {"L11ia", {true, Y::L11ia}},
-    {"L11ib", {true, Y::L11ib}},       {"T1.Tr.T1.va", {false, W::T1va}},
+    {"L11ib", {true, Y::L11ib}},       {"T1.Tr.T1.va", {false, W::T1_Tr_T1_va}},
 };
 
 // The unknowns of each area (a tie current belongs to both areas it joins).

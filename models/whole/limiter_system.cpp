@@ -23,12 +23,12 @@ constinit const int limiterVariableSlots[limiterVariableCount] = {
     W::Load3Pl, W::Load3ib, W::T3ib, W::Tie13ia, W::Tie13ib,
     // Area 3.
     W::L33ib, W::Shunt3ib, W::L32ib, W::L31ib, W::G3ib, W::G3ia, W::L31ia, W::L33ia, W::Shunt3ia,
-    W::L32ia, W::B33va, W::B32va, W::B31va, W::G3Qg, W::Efd2, W::Vgen2, W::B31vb, W::B33vb,
+    W::L32ia, W::B33va, W::B32va, W::B31va, W::G3Qg, W::Efd(2), W::Vgen(2), W::B31vb, W::B33vb,
     W::B32vb,
     // Area 2.
     W::Tie23ib, W::Tie12ib, W::L23ib, W::Shunt2ib, W::L22ib, W::L21ib, W::G2ib, W::G2ia,
-    W::L21_T1_ia, W::L23ia, W::Shunt2ia, W::L22ia, W::B23vb, W::B22vb, W::B21vb, W::Vgen1, W::Efd1,
-    W::G2Qg, W::B21va, W::B23va, W::B22va,
+    W::L21_T1_ia, W::L23ia, W::Shunt2ia, W::L22ia, W::B23vb, W::B22vb, W::B21vb, W::Vgen(1),
+    W::Efd(1), W::G2Qg, W::B21va, W::B23va, W::B22va,
     // Area 1.
     W::Tie12ia, W::B12va, W::L11ia, W::L13ia, W::B12vb, W::L11ib, W::L13ib, W::B13vb, W::Shunt1ib,
     W::L12ib, W::L12ia, W::Shunt1ia, W::B13va, W::T1_Tr_T1_va, W::B14va};
@@ -49,14 +49,14 @@ double limiterRelationValue(const WholeCall& call, int relation)
     const double* p = call.parameters;
     const double* w = call.auxiliaries;
     switch (relation) {
-        case Rel::EfdAboveMax2:
-            return w[W::Efd2] - p[P::Efmax_2];
-        case Rel::VgenAboveRef2:
-            return w[W::Vgen2] - p[P::GenVref_2];
-        case Rel::EfdAboveMax1:
-            return w[W::Efd1] - p[P::Efmax_1];
+        case Rel::fieldCeiling(2):
+            return w[W::Efd(2)] - p[P::Efmax(2)];
+        case Rel::voltageAboveSet(2):
+            return w[W::Vgen(2)] - p[P::GenVref(2)];
+        case Rel::fieldCeiling(1):
+            return w[W::Efd(1)] - p[P::Efmax(1)];
         default:
-            return w[W::Vgen1] - p[P::GenVref_1];
+            return w[W::Vgen(1)] - p[P::GenVref(1)];
     }
 }
 
@@ -71,18 +71,18 @@ int decideLimiter(const WholeCall& call, int m)
 {
     double next;
     if (preValues[Pre::up_limit(m)] == 0.0)
-        next = evaluateLimiterRelation(call, Rel::EfdAboveMax(m)) ? 1.0 : 0.0;
+        next = evaluateLimiterRelation(call, Rel::fieldCeiling(m)) ? 1.0 : 0.0;
     else
-        next = evaluateLimiterRelation(call, Rel::VgenAboveRef(m)) ? 0.0 : 1.0;
+        next = evaluateLimiterRelation(call, Rel::voltageAboveSet(m)) ? 0.0 : 1.0;
     double& upLimit = call.auxiliaries[W::up_limit(m)];
     if (next == upLimit) return 0;
     upLimit = next;
     if (logFlags & LogEvents) {
         // The printed value comes after one more evaluation of the relation.
         if (preValues[Pre::up_limit(m)] == 0.0)
-            evaluateLimiterRelation(call, Rel::EfdAboveMax(m));
+            evaluateLimiterRelation(call, Rel::fieldCeiling(m));
         else
-            evaluateLimiterRelation(call, Rel::VgenAboveRef(m));
+            evaluateLimiterRelation(call, Rel::voltageAboveSet(m));
         printVariable(m == 2 ? "Controller_upx_0limit_2" : "Controller_upx_0limit_1", next,
                       currentTime);
     }
@@ -92,7 +92,7 @@ int decideLimiter(const WholeCall& call, int m)
 // One relation of the crossing scan.
 void scanCrossing(int relation, int sweep, double& alpha, double& beta)
 {
-    double& saved = limiterSavedCrossings[relation - Rel::EfdAboveMax2];
+    double& saved = limiterSavedCrossings[relation - Rel::FirstLimiter];
     const double value = relationCrossing[relation];
     if (sweep == -1) {
         saved = relationMark[relation] ? value : 0.0;
@@ -148,7 +148,7 @@ int solveLimiterSystem(const WholeCall& call)
                 if (decideLimiter(call, 1)) restart = 1;
             }
             if (shorten)
-                for (int relation = Rel::EfdAboveMax2; relation <= Rel::VgenAboveRef1; ++relation)
+                for (int relation = Rel::FirstLimiter; relation <= Rel::LastLimiter; ++relation)
                     scanCrossing(relation, sweep, alpha, beta);
             if (sweep == -1) {
                 sweep = 0;

@@ -379,10 +379,10 @@ void evaluateNetwork(const double* p, const double* u, const double* x, double* 
     store(w, W::G3Qg, g3Qg);
     double invVgen2 = 0.0;
     const Term vgen2 = busMagnitude(b31, generatorTexts[1].busMagnitude, &invVgen2);
-    store(w, W::Vgen2, vgen2);
+    store(w, W::Vgen(2), vgen2);
     const Term efd2 =
         fieldRelation(1, vgen2, invVgen2, g3Qg, b31, p[P::G3_xd], p[P::G3_xq], p[P::G3_Pm0]);
-    store(w, W::Efd2, efd2);
+    store(w, W::Efd(2), efd2);
 
     // Area 2.
     const Complex l23 = -((tie12 - l21) + tie23);
@@ -406,10 +406,10 @@ void evaluateNetwork(const double* p, const double* u, const double* x, double* 
     store(w, W::B21va, W::B21vb, b21);
     double invVgen1 = 0.0;
     const Term vgen1 = busMagnitude(b21, generatorTexts[0].busMagnitude, &invVgen1);
-    store(w, W::Vgen1, vgen1);
+    store(w, W::Vgen(1), vgen1);
     const Term efd1 =
-        exciterLaw(w[W::up_limit1], p[P::Efmax_1], p[P::GenVref_1], p[P::Efd0_1], vgen1);
-    store(w, W::Efd1, efd1);
+        exciterLaw(w[W::up_limit(1)], p[P::Efmax(1)], p[P::GenVref(1)], p[P::Efd0(1)], vgen1);
+    store(w, W::Efd(1), efd1);
     const Term g2Qg = common::reactivePower(b21, g2);
     store(w, W::G2Qg, g2Qg);
 
@@ -458,7 +458,8 @@ void evaluateNetwork(const double* p, const double* u, const double* x, double* 
     r[R_PowerG3] = common::powerBalance(p[P::G3_Pm0], b31, g3);
     r[R_L31Re] = common::lineResidualRe(b31, b32, p[P::L31_R], p[P::L31_X], l31);
     r[R_FieldG3] =
-        efd2 - exciterLaw(w[W::up_limit2], p[P::Efmax_2], p[P::GenVref_2], p[P::Efd0_2], vgen2);
+        efd2 -
+        exciterLaw(w[W::up_limit(2)], p[P::Efmax(2)], p[P::GenVref(2)], p[P::Efd0(2)], vgen2);
     r[R_L32Im] = common::lineResidualIm(b31, b33, p[P::L32_R], p[P::L32_X], l32);
     r[R_Tie23Im] = open23 ? tie23.im
                   : tieResidual(true, tie23Texts, p[P::Tie23_R], p[P::Tie23_X], q23, rq23,
@@ -495,22 +496,22 @@ void writeNetworkOutputs(const WholeCall& call)
 {
     double* w = call.auxiliaries;
     double* y = call.outputs;
-    w[W::Vload1] = w[W::Load1_V];
-    w[W::Vload2] = w[W::Load2_V];
-    w[W::Vload3] = w[W::Load3_V];
-    y[Y::Vload(1)] = w[W::Vload1];
-    y[Y::Vload(2)] = w[W::Vload2];
-    y[Y::Vload(3)] = w[W::Vload3];
-    y[Y::Vgen(1)] = w[W::Vgen1];
-    y[Y::Vgen(2)] = w[W::Vgen2];
+    w[W::Vload(1)] = w[W::Load1_V];
+    w[W::Vload(2)] = w[W::Load2_V];
+    w[W::Vload(3)] = w[W::Load3_V];
+    y[Y::Vload(1)] = w[W::Vload(1)];
+    y[Y::Vload(2)] = w[W::Vload(2)];
+    y[Y::Vload(3)] = w[W::Vload(3)];
+    y[Y::Vgen(1)] = w[W::Vgen(1)];
+    y[Y::Vgen(2)] = w[W::Vgen(2)];
     const int highVa[3] = {W::B13va, W::B23va, W::B33va};
-    const int high[3] = {W::Vhigh1, W::Vhigh2, W::Vhigh3};
+    const int high[3] = {W::Vhigh(1), W::Vhigh(2), W::Vhigh(3)};
     for (int k = 0; k < 3; ++k) {
         w[high[k]] = common::busMagnitude({w[highVa[k]], w[highVa[k] + 1]});
         y[Y::Vhigh(k + 1)] = w[high[k]];
     }
-    y[Y::Efd(1)] = w[W::Efd1];
-    y[Y::Efd(2)] = w[W::Efd2];
+    y[Y::Efd(1)] = w[W::Efd(1)];
+    y[Y::Efd(2)] = w[W::Efd(2)];
 }
 
 void evaluateLoadDerivatives(const WholeCall& call)
@@ -563,8 +564,8 @@ void evaluateNetworkAuxiliaries(const WholeCall& call)
     static constexpr Angle magnitudes[3] = {
         {W::B12va, W::B12_V}, {W::B22va, W::B22_V}, {W::B32va, W::B32_V}};
     for (const Angle& m : magnitudes) w[m.angle] = common::busMagnitude({w[m.va], w[m.va + 1]});
-    w[W::B21_V] = w[W::Vgen1];
-    w[W::B31_V] = w[W::Vgen2];
+    w[W::B21_V] = w[W::Vgen(1)];
+    w[W::B31_V] = w[W::Vgen(2)];
     w[W::TotalLoadP] = (w[W::Load1Pl] + w[W::Load2Pl]) + w[W::Load3Pl];
     w[W::TotalLoadQ] = (w[W::Load1Ql] + w[W::Load2Ql]) + w[W::Load3Ql];
 }

@@ -59,8 +59,8 @@ void writeControllerOutputs(const WholeCall& call)
     }
     for (int k = 1; k <= 3; ++k) y[Y::wait(k)] = w[W::wait(k)];
     for (int k = 1; k <= 3; ++k) y[Y::action(k)] = w[W::action(k)];
-    y[Y::up_limit(1)] = w[W::up_limit1];
-    y[Y::up_limit(2)] = w[W::up_limit2];
+    y[Y::up_limit(1)] = w[W::up_limit(1)];
+    y[Y::up_limit(2)] = w[W::up_limit(2)];
 }
 
 void tapChangerLevelThree(const WholeCall& call)

@@ -47,8 +47,8 @@ constinit const DiscreteVariable discreteVariables[NumDiscrete] = {
     {"Controller.TapCon.wait[1]", false, W::wait(1), P::wait0(1)},
     {"Controller.TapCon.wait[2]", false, W::wait(2), P::wait0(2)},
     {"Controller.TapCon.wait[3]", false, W::wait(3), P::wait0(3)},
-    {"Controller.up_limit[1]", false, W::up_limit1, P::up_limit0_1},
-    {"Controller.up_limit[2]", false, W::up_limit2, P::up_limit0_2},
+    {"Controller.up_limit[1]", false, W::up_limit(1), P::up_limit0(1)},
+    {"Controller.up_limit[2]", false, W::up_limit(2), P::up_limit0(2)},
 };
 
 namespace {

@@ -30,7 +30,7 @@ constexpr common::ModelSizeSet sizes = {NumStates,      NumUnknowns,   NumInputs
 
 constexpr common::NetworkFrameSlots networkFrame = {
     {W::T1_one, W::T2_one, W::T3_one},
-    {W::two0, W::two1, W::two2},
+    {W::two1, W::two2, W::two3},
     W::BusRecordZeros,
     24,
     {P::T1_Imp_R, P::T1_Imp_X, P::T2_Imp_R, P::T2_Imp_X, P::T3_Imp_R, P::T3_Imp_X},
@@ -55,8 +55,8 @@ void constantsSection(double* w)
 {
     common::networkConstants(networkFrame, w);
     w[W::ControllerZero] = 0.0;
-    for (int k = 1; k <= 3; ++k) w[W::tenBase + k] = common::TapPositionLimit;
-    for (int k = 1; k <= 3; ++k) w[W::minusTenBase + k] = -common::TapPositionLimit;
+    for (int k = 1; k <= 3; ++k) w[W::tapMax(k)] = common::TapPositionLimit;
+    for (int k = 1; k <= 3; ++k) w[W::tapMin(k)] = -common::TapPositionLimit;
 }
 
 void setStates(double* x, const double* p) { common::networkLoadStates(networkFrame, x, p); }
@@ -64,10 +64,10 @@ void setStates(double* x, const double* p) { common::networkLoadStates(networkFr
 void startValueSection(double* w, double* x, const double* p)
 {
     common::networkRatiosAtOne(networkFrame, w);
-    w[W::Efd1] = p[P::Efd0_1];
-    w[W::Efd2] = p[P::Efd0_2];
-    w[W::up_limit1] = p[P::up_limit0_1];
-    w[W::up_limit2] = p[P::up_limit0_2];
+    w[W::Efd(1)] = p[P::Efd0(1)];
+    w[W::Efd(2)] = p[P::Efd0(2)];
+    w[W::up_limit(1)] = p[P::up_limit0(1)];
+    w[W::up_limit(2)] = p[P::up_limit0(2)];
     // idle, wait, action, pos and timer of the three tap changers.
     for (int i = 0; i < 15; ++i) w[W::idle(1) + i] = p[P::idle0(1) + i];
     setStates(x, p);

@@ -3,10 +3,13 @@
 // of a model call. Modelica names are given in the comments ("System." and
 // "Controller." prefixes omitted where the table groups make them obvious).
 //
-// Groups indexed by a Modelica subscript k (1-based) are given as a base with
-// a helper: slot = base + k.
+// A slot is named for its variable in the model with "." as "_" (T1_Imp_R for
+// System.T1.Imp.R); an element of an array variable by a helper of its
+// subscript, counted from 1 as in the model (Vgen(1) for System.Vgen[1]).
+// The plant (plant_slots.h) and the controller name the same things alike.
 #pragma once
 
+#include "common/network_slots.h"
 #include "common/relation_site.h"
 #include "common/start_values.h"
 
@@ -108,35 +111,23 @@ inline constexpr int Tie13_R = 77;       // System.Tie13.R
 inline constexpr int Tie13_X = 78;       // System.Tie13.X
 inline constexpr int Tie23_R = 79;       // System.Tie23.R
 inline constexpr int Tie23_X = 80;       // System.Tie23.X
-inline constexpr int Efd0_1 = 81;        // Controller.Efd0[1]
-inline constexpr int Efd0_2 = 82;        // Controller.Efd0[2]
-inline constexpr int Efmax_1 = 83;       // Controller.Efmax[1]
-inline constexpr int Efmax_2 = 84;       // Controller.Efmax[2]
+constexpr int Efd0(int m) { return 80 + m; }   // Controller.Efd0[m]
+constexpr int Efmax(int m) { return 82 + m; }  // Controller.Efmax[m]
 inline constexpr int Spare85 = 85;       // not read
 inline constexpr int Spare86 = 86;       // not read
 inline constexpr int Spare87 = 87;       // not read
 inline constexpr int Spare88 = 88;       // not read
-inline constexpr int up_limit0_1 = 89;   // Controller.up_limit0[1]
-inline constexpr int up_limit0_2 = 90;   // Controller.up_limit0[2]
-inline constexpr int GenVref_1 = 91;     // Controller.GenVref[1]
-inline constexpr int GenVref_2 = 92;     // Controller.GenVref[2]
+constexpr int up_limit0(int m) { return 88 + m; }  // Controller.up_limit0[m]
+constexpr int GenVref(int m) { return 90 + m; }    // Controller.GenVref[m]
 // Tap-changer start values and settings, k = 1..3.
-inline constexpr int idle0Base = 92;       // Controller.idle0[k]      = 92 + k
-inline constexpr int wait0Base = 95;       // Controller.wait0[k]      = 95 + k
-inline constexpr int action0Base = 98;     // Controller.action0[k]    = 98 + k
-inline constexpr int pos0Base = 101;       // Controller.pos0[k]       = 101 + k
-inline constexpr int timer0Base = 104;     // Controller.timer0[k]     = 104 + k
-inline constexpr int DelayBase = 107;      // Controller.TapCon.Delay[k]     = 107 + k
-inline constexpr int MechDelayBase = 110;  // Controller.TapCon.MechDelay[k] = 110 + k
-inline constexpr int DBBase = 113;         // Controller.TapCon.DB[k]        = 113 + k
-constexpr int idle0(int k) { return idle0Base + k; }
-constexpr int wait0(int k) { return wait0Base + k; }
-constexpr int action0(int k) { return action0Base + k; }
-constexpr int pos0(int k) { return pos0Base + k; }
-constexpr int timer0(int k) { return timer0Base + k; }
-constexpr int Delay(int k) { return DelayBase + k; }
-constexpr int MechDelay(int k) { return MechDelayBase + k; }
-constexpr int DB(int k) { return DBBase + k; }
+constexpr int idle0(int k) { return 92 + k; }       // Controller.idle0[k]
+constexpr int wait0(int k) { return 95 + k; }       // Controller.wait0[k]
+constexpr int action0(int k) { return 98 + k; }     // Controller.action0[k]
+constexpr int pos0(int k) { return 101 + k; }       // Controller.pos0[k]
+constexpr int timer0(int k) { return 104 + k; }     // Controller.timer0[k]
+constexpr int Delay(int k) { return 107 + k; }      // Controller.TapCon.Delay[k]
+constexpr int MechDelay(int k) { return 110 + k; }  // Controller.TapCon.MechDelay[k]
+constexpr int DB(int k) { return 113 + k; }         // Controller.TapCon.DB[k]
 // Ratio step of transformer k: System.Tk.Tr.step.
 constexpr int Tr_step(int k) { return k == 1 ? T1_Tr_step : k == 2 ? T2_Tr_step : T3_Tr_step; }
 
@@ -151,42 +142,28 @@ inline constexpr int Unread[17] = {Spare0,       Spare1,       Spare2,       G2_
 // ---------------------------------------------------------------------------
 // Inputs (U), k = 1..3.
 namespace U {
-inline constexpr int ShuntOnBase = -1;  // ShuntOn[k]  = k - 1
-inline constexpr int LoadStepBase = 2;  // LoadStep[k] = 2 + k
-inline constexpr int TapVrefBase = 5;   // TapVref[k]  = 5 + k
-inline constexpr int faultedBase = 8;   // faulted[m]  = 8 + m (Tie12, Tie23, Tie13)
-constexpr int ShuntOn(int k) { return ShuntOnBase + k; }
-constexpr int LoadStep(int k) { return LoadStepBase + k; }
-constexpr int TapVref(int k) { return TapVrefBase + k; }
-constexpr int faulted(int m) { return faultedBase + m; }
-inline constexpr int faulted_Tie12 = 9;   // faulted[1]
-inline constexpr int faulted_Tie23 = 10;  // faulted[2]
-inline constexpr int faulted_Tie13 = 11;  // faulted[3]
+constexpr int ShuntOn(int k) { return k - 1; }   // ShuntOn[k]
+constexpr int LoadStep(int k) { return 2 + k; }  // LoadStep[k]
+constexpr int TapVref(int k) { return 5 + k; }   // TapVref[k]
+constexpr int faulted(int m) { return 8 + m; }   // faulted[m] (Tie12, Tie23, Tie13)
+inline constexpr int faulted_Tie12 = 9;          // faulted[1]
+inline constexpr int faulted_Tie23 = 10;         // faulted[2]
+inline constexpr int faulted_Tie13 = 11;         // faulted[3]
 }  // namespace U
 
 // ---------------------------------------------------------------------------
 // Outputs (Y).
 namespace Y {
-inline constexpr int VloadBase = -1;   // Vload[k]  = k - 1
-inline constexpr int VgenBase = 2;     // Vgen[m]   = 2 + m
-inline constexpr int VhighBase = 4;    // Vhigh[k]  = 4 + k
-inline constexpr int EfdBase = 7;      // Efd[m]    = 7 + m
-inline constexpr int posBase = 9;      // TapCon.pos[k]    = 9 + k
-inline constexpr int timerBase = 12;   // TapCon.timer[k]  = 12 + k
-inline constexpr int idleBase = 15;    // TapCon.idle[k]   = 15 + k
-inline constexpr int waitBase = 18;    // TapCon.wait[k]   = 18 + k
-inline constexpr int actionBase = 21;  // TapCon.action[k] = 21 + k
-inline constexpr int up_limitBase = 24;  // up_limit[m]    = 24 + m
-constexpr int Vload(int k) { return VloadBase + k; }
-constexpr int Vgen(int m) { return VgenBase + m; }
-constexpr int Vhigh(int k) { return VhighBase + k; }
-constexpr int Efd(int m) { return EfdBase + m; }
-constexpr int pos(int k) { return posBase + k; }
-constexpr int timer(int k) { return timerBase + k; }
-constexpr int idle(int k) { return idleBase + k; }
-constexpr int wait(int k) { return waitBase + k; }
-constexpr int action(int k) { return actionBase + k; }
-constexpr int up_limit(int m) { return up_limitBase + m; }
+constexpr int Vload(int k) { return k - 1; }      // System.Vload[k]
+constexpr int Vgen(int m) { return 2 + m; }       // System.Vgen[m]
+constexpr int Vhigh(int k) { return 4 + k; }      // System.Vhigh[k]
+constexpr int Efd(int m) { return 7 + m; }        // Controller.Efd[m]
+constexpr int pos(int k) { return 9 + k; }        // TapCon.pos[k]
+constexpr int timer(int k) { return 12 + k; }     // TapCon.timer[k]
+constexpr int idle(int k) { return 15 + k; }      // TapCon.idle[k]
+constexpr int wait(int k) { return 18 + k; }      // TapCon.wait[k]
+constexpr int action(int k) { return 21 + k; }    // TapCon.action[k]
+constexpr int up_limit(int m) { return 24 + m; }  // Controller.up_limit[m]
 }  // namespace Y
 
 // ---------------------------------------------------------------------------
@@ -195,116 +172,22 @@ namespace X {
 inline constexpr int Load1_xp = 0;  // System.Load1.xp
 inline constexpr int Load2_xp = 1;  // System.Load2.xp
 inline constexpr int Load3_xp = 2;  // System.Load3.xp
-constexpr int Load_xp(int k) { return k - 1; }
 }  // namespace X
 namespace dX {
 inline constexpr int Load1_xp = 0;  // der(System.Load1.xp)
 inline constexpr int Load2_xp = 1;  // der(System.Load2.xp)
 inline constexpr int Load3_xp = 2;  // der(System.Load3.xp)
-constexpr int Load_xp(int k) { return k - 1; }
 }  // namespace dX
 
 // ---------------------------------------------------------------------------
 // Auxiliaries (W).
 namespace W {
-// Source bus B11 and the bus records (zeros, magnitude, angle).
-inline constexpr int B11va = 0;        // System.B11va
-inline constexpr int B11vb = 1;        // System.B11vb
-inline constexpr int B11_zero0 = 2;
-inline constexpr int B11_zero1 = 3;
-inline constexpr int B11_V = 4;        // magnitude of B11
-inline constexpr int B11_angle = 5;
-inline constexpr int B14_zero0 = 6;
-inline constexpr int B14_zero1 = 7;
-inline constexpr int B14_angle = 8;
-inline constexpr int B12_zero0 = 9;
-inline constexpr int B12_zero1 = 10;
-inline constexpr int B12_V = 11;
-inline constexpr int B12_angle = 12;
-inline constexpr int B13_zero0 = 13;
-inline constexpr int B13_zero1 = 14;
-inline constexpr int B13_angle = 15;
-inline constexpr int B21_zero0 = 16;
-inline constexpr int B21_zero1 = 17;
-inline constexpr int B21_V = 18;       // copy of Vgen[1]
-inline constexpr int B21_angle = 19;
-inline constexpr int B22_zero0 = 20;
-inline constexpr int B22_zero1 = 21;
-inline constexpr int B22_V = 22;
-inline constexpr int B22_angle = 23;
-inline constexpr int B23_zero0 = 24;
-inline constexpr int B23_zero1 = 25;
-inline constexpr int B23_angle = 26;
-inline constexpr int B24_zero0 = 27;
-inline constexpr int B24_zero1 = 28;
-inline constexpr int B24_angle = 29;
-inline constexpr int B31_zero0 = 30;
-inline constexpr int B31_zero1 = 31;
-inline constexpr int B31_V = 32;       // copy of Vgen[2]
-inline constexpr int B31_angle = 33;
-inline constexpr int B32_zero0 = 34;
-inline constexpr int B32_zero1 = 35;
-inline constexpr int B32_V = 36;
-inline constexpr int B32_angle = 37;
-inline constexpr int B33_zero0 = 38;
-inline constexpr int B33_zero1 = 39;
-inline constexpr int B33_angle = 40;
-inline constexpr int B34_zero0 = 41;
-inline constexpr int B34_zero1 = 42;
-inline constexpr int B34_angle = 43;
-// The 24 constant zeros of the bus records, in slot order.
-inline constexpr int BusRecordZeros[24] = {2,  3,  6,  7,  9,  10, 13, 14, 16, 17, 20, 21,
-                                           24, 25, 27, 28, 30, 31, 34, 35, 38, 39, 41, 42};
+// The network's slots 0 to 74, the same in the plant.
+using namespace common::NetworkW;
 
-inline constexpr int L21_T1_ia = 44;   // System.L21.T1.ia
-inline constexpr int Load1_V = 45;     // System.Load1.V
-inline constexpr int Load2_V = 46;     // System.Load2.V
-inline constexpr int Load3_V = 47;     // System.Load3.V
-
-// Transformers: eight slots each, T1 from 48, T2 from 56, T3 from 64.
-inline constexpr int T1_Tr_T1_va = 48;  // System.T1.Tr.T1.va
-inline constexpr int T1_Tr_T1_vb = 49;  // System.T1.Tr.T1.vb
-inline constexpr int T1_Tr_n = 50;      // System.T1.Tr.n
-inline constexpr int T1_one = 51;       // 1.0
-inline constexpr int T1ia = 52;         // System.T1ia
-inline constexpr int T1ib = 53;         // System.T1ib
-inline constexpr int T1_Imp_R = 54;     // copy of System.T1.Imp.R
-inline constexpr int T1_Imp_X = 55;     // copy of System.T1.Imp.X
-inline constexpr int T2_Tr_T1_va = 56;  // System.T2.Tr.T1.va
-inline constexpr int T2_Tr_T1_vb = 57;  // System.T2.Tr.T1.vb
-inline constexpr int T2_Tr_n = 58;      // System.T2.Tr.n
-inline constexpr int T2_one = 59;       // 1.0
-inline constexpr int T2ia = 60;         // System.T2ia
-inline constexpr int T2ib = 61;         // System.T2ib
-inline constexpr int T2_Imp_R = 62;     // copy of System.T2.Imp.R
-inline constexpr int T2_Imp_X = 63;     // copy of System.T2.Imp.X
-inline constexpr int T3_Tr_T1_va = 64;  // System.T3.Tr.T1.va
-inline constexpr int T3_Tr_T1_vb = 65;  // System.T3.Tr.T1.vb
-inline constexpr int T3_Tr_n = 66;      // System.T3.Tr.n
-inline constexpr int T3_one = 67;       // 1.0
-inline constexpr int T3ia = 68;         // System.T3ia
-inline constexpr int T3ib = 69;         // System.T3ib
-inline constexpr int T3_Imp_R = 70;     // copy of System.T3.Imp.R
-inline constexpr int T3_Imp_X = 71;     // copy of System.T3.Imp.X
-// Ratio of transformer k: System.Tk.Tr.n.
-constexpr int Tr_n(int k) { return k == 1 ? T1_Tr_n : k == 2 ? T2_Tr_n : T3_Tr_n; }
-
-inline constexpr int two0 = 72;        // 2.0
-inline constexpr int two1 = 73;        // 2.0
-inline constexpr int two2 = 74;        // 2.0
-
-inline constexpr int VloadBase = 74;   // System.Vload[k] = 74 + k
-inline constexpr int Vload1 = 75;
-inline constexpr int Vload2 = 76;
-inline constexpr int Vload3 = 77;
-inline constexpr int Vgen1 = 78;       // System.Vgen[1]
-inline constexpr int Vgen2 = 79;       // System.Vgen[2]
-inline constexpr int Vhigh1 = 80;      // System.Vhigh[1]
-inline constexpr int Vhigh2 = 81;      // System.Vhigh[2]
-inline constexpr int Vhigh3 = 82;      // System.Vhigh[3]
-constexpr int Vload(int k) { return VloadBase + k; }
-constexpr int Vgen(int m) { return 77 + m; }
-constexpr int Vhigh(int k) { return 79 + k; }
+constexpr int Vload(int k) { return 74 + k; }  // System.Vload[k]
+constexpr int Vgen(int m) { return 77 + m; }   // System.Vgen[m]
+constexpr int Vhigh(int k) { return 79 + k; }  // System.Vhigh[k]
 inline constexpr int TotalLoadP = 83;  // System.TotalLoadP
 inline constexpr int TotalLoadQ = 84;  // System.TotalLoadQ
 
@@ -390,42 +273,25 @@ inline constexpr int Load3Pl = 161;    // System.Load3Pl
 inline constexpr int Load3Ql = 162;    // System.Load3Ql
 
 // Controller part.
-inline constexpr int ControllerZero = 163;  // 0.0
-inline constexpr int Efd1 = 164;            // Controller.Efd[1]
-inline constexpr int Efd2 = 165;            // Controller.Efd[2]
-constexpr int Efd(int m) { return 163 + m; }
-inline constexpr int posCopyBase = 165;     // copy of TapCon.pos[k]    = 165 + k
-inline constexpr int timerCopyBase = 168;   // copy of TapCon.timer[k]  = 168 + k
-inline constexpr int idleCopyBase = 171;    // copy of TapCon.idle[k]   = 171 + k
-inline constexpr int waitCopyBase = 174;    // copy of TapCon.wait[k]   = 174 + k
-inline constexpr int actionCopyBase = 177;  // copy of TapCon.action[k] = 177 + k
-constexpr int posCopy(int k) { return posCopyBase + k; }
-constexpr int timerCopy(int k) { return timerCopyBase + k; }
-constexpr int idleCopy(int k) { return idleCopyBase + k; }
-constexpr int waitCopy(int k) { return waitCopyBase + k; }
-constexpr int actionCopy(int k) { return actionCopyBase + k; }
-inline constexpr int up_limit1 = 181;       // Controller.up_limit[1]
-inline constexpr int up_limit2 = 182;       // Controller.up_limit[2]
-constexpr int up_limit(int m) { return 180 + m; }
-inline constexpr int tenBase = 182;         // 10.0 at 182 + k
-inline constexpr int minusTenBase = 185;    // -10.0 at 185 + k
+inline constexpr int ControllerZero = 163;           // 0.0
+constexpr int Efd(int m) { return 163 + m; }         // Controller.Efd[m]
+constexpr int posCopy(int k) { return 165 + k; }     // copy of TapCon.pos[k]
+constexpr int timerCopy(int k) { return 168 + k; }   // copy of TapCon.timer[k]
+constexpr int idleCopy(int k) { return 171 + k; }    // copy of TapCon.idle[k]
+constexpr int waitCopy(int k) { return 174 + k; }    // copy of TapCon.wait[k]
+constexpr int actionCopy(int k) { return 177 + k; }  // copy of TapCon.action[k]
+constexpr int up_limit(int m) { return 180 + m; }    // Controller.up_limit[m]
+constexpr int tapMax(int k) { return 182 + k; }      // 10.0
+constexpr int tapMin(int k) { return 185 + k; }      // -10.0
 // Tap-changer discrete variables, k = 1..3.
-inline constexpr int idleBase = 188;        // Controller.TapCon.idle[k]    = 188 + k
-inline constexpr int waitBase = 191;        // Controller.TapCon.wait[k]    = 191 + k
-inline constexpr int actionBase = 194;      // Controller.TapCon.action[k]  = 194 + k
-inline constexpr int posBase = 197;         // Controller.TapCon.pos[k]     = 197 + k
-inline constexpr int timerBase = 200;       // Controller.TapCon.timer[k]   = 200 + k
-inline constexpr int toohighBase = 203;     // Controller.TapCon.toohigh[k] = 203 + k
-inline constexpr int toolowBase = 206;      // Controller.TapCon.toolow[k]  = 206 + k
-inline constexpr int posCopy2Base = 209;    // second copy of TapCon.pos[k] = 209 + k
-constexpr int idle(int k) { return idleBase + k; }
-constexpr int wait(int k) { return waitBase + k; }
-constexpr int action(int k) { return actionBase + k; }
-constexpr int pos(int k) { return posBase + k; }
-constexpr int timer(int k) { return timerBase + k; }
-constexpr int toohigh(int k) { return toohighBase + k; }
-constexpr int toolow(int k) { return toolowBase + k; }
-constexpr int posCopy2(int k) { return posCopy2Base + k; }
+constexpr int idle(int k) { return 188 + k; }      // Controller.TapCon.idle[k]
+constexpr int wait(int k) { return 191 + k; }      // Controller.TapCon.wait[k]
+constexpr int action(int k) { return 194 + k; }    // Controller.TapCon.action[k]
+constexpr int pos(int k) { return 197 + k; }       // Controller.TapCon.pos[k]
+constexpr int timer(int k) { return 200 + k; }     // Controller.TapCon.timer[k]
+constexpr int toohigh(int k) { return 203 + k; }   // Controller.TapCon.toohigh[k]
+constexpr int toolow(int k) { return 206 + k; }    // Controller.TapCon.toolow[k]
+constexpr int posCopy2(int k) { return 209 + k; }  // second copy of TapCon.pos[k]
 }  // namespace W
 
 // ---------------------------------------------------------------------------
@@ -516,13 +382,11 @@ constexpr int waitDelay(int k) { return 3 * (3 - k) + 1; }       // 1, 4, 7 for 
 constexpr int actionDelay(int k) { return 3 * (3 - k) + 2; }     // 2, 5, 8
 constexpr int actionMechDelay(int k) { return 3 * (3 - k) + 3; } // 3, 6, 9
 constexpr int idleMechDelay(int k) { return 13 + k; }            // 14, 15, 16 for k = 1, 2, 3
-// Exciter limits.
-inline constexpr int EfdAboveMax2 = 10;   // Controller.Efd[2] > Controller.Efmax[2]
-inline constexpr int VgenAboveRef2 = 11;  // System.Vgen[2] > Controller.GenVref[2]
-inline constexpr int EfdAboveMax1 = 12;   // Controller.Efd[1] > Controller.Efmax[1]
-inline constexpr int VgenAboveRef1 = 13;  // System.Vgen[1] > Controller.GenVref[1]
-constexpr int EfdAboveMax(int m) { return m == 2 ? EfdAboveMax2 : EfdAboveMax1; }
-constexpr int VgenAboveRef(int m) { return m == 2 ? VgenAboveRef2 : VgenAboveRef1; }
+// Exciter limits, G3's pair before G2's: 10, 11 for m = 2 and 12, 13 for m = 1.
+constexpr int fieldCeiling(int m) { return 14 - 2 * m; }     // Efd[m] > Efmax[m]
+constexpr int voltageAboveSet(int m) { return 15 - 2 * m; }  // System.Vgen[m] > GenVref[m]
+inline constexpr int FirstLimiter = 10;
+inline constexpr int LastLimiter = 13;
 // Dead band of tap changer k.
 constexpr int toohigh(int k) { return 17 + 2 * (3 - k); }  // 17, 19, 21 for k = 3, 2, 1
 constexpr int toolow(int k) { return 18 + 2 * (3 - k); }   // 18, 20, 22

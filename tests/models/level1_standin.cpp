@@ -35,10 +35,10 @@ int solveLimiterSystem(const WholeCall& call)
     w[W::Load1_V] = vload[0];
     w[W::Load2_V] = vload[1];
     w[W::Load3_V] = vload[2];
-    w[W::Vgen1] = s.Vgen[0];
-    w[W::Vgen2] = s.Vgen[1];
-    w[W::Efd1] = s.Efd[0];
-    w[W::Efd2] = s.Efd[1];
+    w[W::Vgen(1)] = s.Vgen[0];
+    w[W::Vgen(2)] = s.Vgen[1];
+    w[W::Efd(1)] = s.Efd[0];
+    w[W::Efd(2)] = s.Efd[1];
     solverFailure = s.failureCode;
     return LevelOneDone;
 }
@@ -48,18 +48,18 @@ void writeNetworkOutputs(const WholeCall& call)
     double* const w = call.auxiliaries;
     double* const y = call.outputs;
     ++level1Script.outputRuns;
-    w[W::Vload1] = w[W::Load1_V];
-    w[W::Vload2] = w[W::Load2_V];
-    w[W::Vload3] = w[W::Load3_V];
+    w[W::Vload(1)] = w[W::Load1_V];
+    w[W::Vload(2)] = w[W::Load2_V];
+    w[W::Vload(3)] = w[W::Load3_V];
     for (int k = 1; k <= 3; ++k) y[Y::Vload(k)] = w[W::Vload(k)];
-    y[Y::Vgen(1)] = w[W::Vgen1];
-    y[Y::Vgen(2)] = w[W::Vgen2];
+    y[Y::Vgen(1)] = w[W::Vgen(1)];
+    y[Y::Vgen(2)] = w[W::Vgen(2)];
     for (int k = 1; k <= 3; ++k) {
         w[W::Vhigh(k)] = level1Script.Vhigh[k - 1];
         y[Y::Vhigh(k)] = w[W::Vhigh(k)];
     }
-    y[Y::Efd(1)] = w[W::Efd1];
-    y[Y::Efd(2)] = w[W::Efd2];
+    y[Y::Efd(1)] = w[W::Efd(1)];
+    y[Y::Efd(2)] = w[W::Efd(2)];
 }
 
 void evaluateLoadDerivatives(const WholeCall& call)
@@ -73,8 +73,8 @@ void evaluateNetworkAuxiliaries(const WholeCall& call)
     double* const w = call.auxiliaries;
     ++level1Script.level3Runs;
     w[W::L11ia_copy] = w[W::L11ia];
-    w[W::B21_V] = w[W::Vgen1];
-    w[W::B31_V] = w[W::Vgen2];
+    w[W::B21_V] = w[W::Vgen(1)];
+    w[W::B31_V] = w[W::Vgen(2)];
 }
 
 }  // namespace whole

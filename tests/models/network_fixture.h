@@ -57,12 +57,12 @@ struct NetworkCase {
         p[P::Tie13_X] = 1.6;
         p[P::Tie23_R] = 0.0;
         p[P::Tie23_X] = 0.8;
-        p[P::Efd0_1] = 1.55;
-        p[P::Efd0_2] = 1.55;
-        p[P::Efmax_1] = 1.78;
-        p[P::Efmax_2] = 1.78;
-        p[P::GenVref_1] = 1.03;
-        p[P::GenVref_2] = 1.03;
+        p[P::Efd0(1)] = 1.55;
+        p[P::Efd0(2)] = 1.55;
+        p[P::Efmax(1)] = 1.78;
+        p[P::Efmax(2)] = 1.78;
+        p[P::GenVref(1)] = 1.03;
+        p[P::GenVref(2)] = 1.03;
         for (int k = 0; k < 3; ++k) u[U::ShuntOn(1) + k] = 1.0;
         for (int k = 0; k < 3; ++k) u[6 + k] = 1.0;
         setRatios(0.0, 0.0, 0.0);

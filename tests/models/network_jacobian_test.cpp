@@ -62,12 +62,12 @@ std::vector<JacobianCase> jacobianCases()
          }},
         {"pos +10", [](NetworkCase& c) { c.setRatios(10, 10, 10); }},
         {"pos -10", [](NetworkCase& c) { c.setRatios(-10, -10, -10); }},
-        {"G2 limited", [](NetworkCase& c) { c.w[W::up_limit1] = 1.0; }},
-        {"G3 limited", [](NetworkCase& c) { c.w[W::up_limit2] = 1.0; }},
+        {"G2 limited", [](NetworkCase& c) { c.w[W::up_limit(1)] = 1.0; }},
+        {"G3 limited", [](NetworkCase& c) { c.w[W::up_limit(2)] = 1.0; }},
         {"both limited with resistances",
          [](NetworkCase& c) {
              withResistances(c);
-             c.w[W::up_limit1] = c.w[W::up_limit2] = 1.0;
+             c.w[W::up_limit(1)] = c.w[W::up_limit(2)] = 1.0;
          }},
         {"load 3 shed, load 1 partly",
          [](NetworkCase& c) {

@@ -37,17 +37,17 @@ NetworkScript script;
 int scriptedSolve(const WholeCall& call)
 {
     double* w = call.auxiliaries;
-    script.entryEfd1.push_back(w[W::Efd1]);
-    script.entryEfd2.push_back(w[W::Efd2]);
+    script.entryEfd1.push_back(w[W::Efd(1)]);
+    script.entryEfd2.push_back(w[W::Efd(2)]);
     const NetworkScript::Row& r =
         script.rows[std::min<std::size_t>(script.solves, script.rows.size() - 1)];
     ++script.solves;
     if (script.clearMarks)
-        for (int i = Rel::EfdAboveMax2; i <= Rel::VgenAboveRef1; ++i) relationMark[i] = 0;
-    w[W::Efd1] = r.efd1;
-    w[W::Efd2] = r.efd2;
-    w[W::Vgen1] = r.vgen1;
-    w[W::Vgen2] = r.vgen2;
+        for (int i = Rel::FirstLimiter; i <= Rel::LastLimiter; ++i) relationMark[i] = 0;
+    w[W::Efd(1)] = r.efd1;
+    w[W::Efd(2)] = r.efd2;
+    w[W::Vgen(1)] = r.vgen1;
+    w[W::Vgen(2)] = r.vgen2;
     solverFailure = r.failure;
     return r.failure ? NetworkFailed : NetworkSolved;
 }
@@ -70,8 +70,8 @@ struct LimiterLoop : ::testing::Test {
         kxModelBinding.resetModelMemory();
         script = NetworkScript{};
         limiterNetworkSolve = scriptedSolve;
-        p[P::Efmax_1] = p[P::Efmax_2] = 1.78;
-        p[P::GenVref_1] = p[P::GenVref_2] = 1.03;
+        p[P::Efmax(1)] = p[P::Efmax(2)] = 1.78;
+        p[P::GenVref(1)] = p[P::GenVref(2)] = 1.03;
         currentTime = 0.5;
         eventEpsilon = 1e-10;
         initialCall = 0;
@@ -96,14 +96,14 @@ TEST_F(LimiterLoop, OneSolveWhenNothingChanges)
     run();
     EXPECT_EQ(limiterLastLoop.passes, 1);
     EXPECT_EQ(script.solves, 1);
-    EXPECT_EQ(w[W::up_limit1], 0.0);
-    EXPECT_EQ(w[W::up_limit2], 0.0);
+    EXPECT_EQ(w[W::up_limit(1)], 0.0);
+    EXPECT_EQ(w[W::up_limit(2)], 0.0);
     // Relations 12 and 10 were reached and wrote their crossing pairs.
-    EXPECT_EQ(relationMark[Rel::EfdAboveMax1], 1);
-    EXPECT_EQ(relationMark[Rel::EfdAboveMax2], 1);
-    EXPECT_EQ(relationMark[Rel::VgenAboveRef1], 0);
-    EXPECT_NEAR(z[Z::first(Rel::EfdAboveMax2)], 1.62 - 1.78, 1e-9);
-    EXPECT_EQ(z[Z::first(Rel::EfdAboveMax2)], z[Z::second(Rel::EfdAboveMax2)]);
+    EXPECT_EQ(relationMark[Rel::fieldCeiling(1)], 1);
+    EXPECT_EQ(relationMark[Rel::fieldCeiling(2)], 1);
+    EXPECT_EQ(relationMark[Rel::voltageAboveSet(1)], 0);
+    EXPECT_NEAR(z[Z::first(Rel::fieldCeiling(2))], 1.62 - 1.78, 1e-9);
+    EXPECT_EQ(z[Z::first(Rel::fieldCeiling(2))], z[Z::second(Rel::fieldCeiling(2))]);
     EXPECT_EQ(solverFailure, 0);
 }
 
@@ -113,15 +113,15 @@ TEST_F(LimiterLoop, OutsideTheEventPhaseTheStoredResultDecides)
     script.rows = {{1.60, 1.90, 1.02, 1.02, 0}};
     // Efd[2] is above its ceiling, but the stored result says false.
     run();
-    EXPECT_EQ(w[W::up_limit2], 0.0);
+    EXPECT_EQ(w[W::up_limit(2)], 0.0);
     EXPECT_EQ(limiterLastLoop.passes, 1);
-    EXPECT_NEAR(z[Z::first(Rel::EfdAboveMax2)], 0.12, 1e-9);
+    EXPECT_NEAR(z[Z::first(Rel::fieldCeiling(2))], 0.12, 1e-9);
     // A stored true switches the limiter on and costs one more solve; no
     // step is shortened outside the event phase.
-    relationResult[Rel::EfdAboveMax2] = 1;
+    relationResult[Rel::fieldCeiling(2)] = 1;
     script.solves = 0;
     run();
-    EXPECT_EQ(w[W::up_limit2], 1.0);
+    EXPECT_EQ(w[W::up_limit(2)], 1.0);
     EXPECT_EQ(limiterLastLoop.passes, 2);
     EXPECT_EQ(limiterLastLoop.shortenedSteps, 0);
 }
@@ -145,7 +145,7 @@ TEST_F(LimiterLoop, CrossingScanShortensTheStep)
     for (const ScanCase& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        w[W::up_limit2] = 1.0;
+        w[W::up_limit(2)] = 1.0;
         script.rows = {{1.75, 1.75, 1.02, 1.02, 0}, {c.efd1Pass2, c.efd2Pass2, 1.02, 1.02, 0}};
         run();
         ASSERT_GE(script.solves, 2);
@@ -165,7 +165,7 @@ TEST_F(LimiterLoop, CrossingScanShortensTheStep)
 TEST_F(LimiterLoop, ShorterAttemptIsLogged)
 {
     logFlags = LogEvents;
-    w[W::up_limit2] = 1.0;
+    w[W::up_limit(2)] = 1.0;
     script.rows = {{1.75, 1.75, 1.02, 1.02, 0}, {1.70, 1.81, 1.02, 1.02, 0}};
     ConsoleCapture console;
     run();
@@ -183,11 +183,11 @@ TEST_F(LimiterLoop, PassOneNeverShortensAndUnevaluatedRelationsNeverCross)
     // The relations' marks are cleared before every decision: the saved
     // values are 0 and no crossing counts, however the values jump.
     script.clearMarks = true;
-    w[W::up_limit2] = 1.0;
+    w[W::up_limit(2)] = 1.0;
     script.rows = {{1.75, 1.75, 1.02, 1.02, 0}, {1.70, 1.90, 1.02, 1.02, 0}};
     run();
     EXPECT_EQ(limiterLastLoop.shortenedSteps, 0);
-    EXPECT_EQ(w[W::up_limit2], 1.0);
+    EXPECT_EQ(w[W::up_limit(2)], 1.0);
     EXPECT_EQ(limiterLastLoop.passes, 3);
 }
 
@@ -199,13 +199,13 @@ TEST_F(LimiterLoop, ThirteenPassesAtMost)
     for (int i = 0; i < 20; ++i) script.rows.push_back({1.6, i % 2 ? 1.9 : 1.6, 1.02, 1.02, 0});
     logFlags = LogEvents;
     ConsoleCapture console;
-    w[W::up_limit2] = 1.0;
+    w[W::up_limit(2)] = 1.0;
     run();
     EXPECT_EQ(script.solves, 13);
     EXPECT_EQ(limiterLastLoop.passes, 13);
     // Pass 13 (index 12) saw Efd[2] below the ceiling and switched it off;
     // the network values are those of the old state.
-    EXPECT_EQ(w[W::up_limit2], 0.0);
+    EXPECT_EQ(w[W::up_limit(2)], 0.0);
     EXPECT_EQ(solverFailure, 0);
     EXPECT_NE(console.take().find("Fix point iteration did not converge at time : 0.5\n"),
               std::string::npos);
@@ -227,7 +227,7 @@ TEST_F(LimiterLoop, FailedSolves)
     run();
     EXPECT_EQ(solverFailure, 0);
     EXPECT_EQ(script.solves, 2);
-    EXPECT_EQ(w[W::up_limit2], 1.0);
+    EXPECT_EQ(w[W::up_limit(2)], 1.0);
     EXPECT_EQ(console.take(), "Fixed point iterating to handle problem.\n");
 
     // Quiet: no message.
@@ -242,7 +242,7 @@ TEST_F(LimiterLoop, FailedSolves)
     script.clearMarks = true;
     script.rows.clear();
     for (int i = 0; i < 20; ++i) script.rows.push_back({1.6, i % 2 ? 1.9 : 1.6, 1.02, 1.02, 1});
-    w[W::up_limit2] = 1.0;
+    w[W::up_limit(2)] = 1.0;
     run();
     EXPECT_EQ(script.solves, 13);
     EXPECT_EQ(solverFailure, 1);
@@ -265,13 +265,13 @@ TEST_F(LimiterLoop, ReleaseDependsOnTheVoltageOnceThePreValueIsOn)
         SCOPED_TRACE(c.vgen1);
         SetUp();
         pre(1.0, 0.0);
-        w[W::up_limit1] = 1.0;
+        w[W::up_limit(1)] = 1.0;
         // Efd[1] far above its ceiling does not matter once the pre value is on.
         script.rows = {{2.5, 1.6, c.vgen1, 1.02, 0}};
         run();
-        EXPECT_EQ(w[W::up_limit1], c.expected);
-        EXPECT_EQ(relationMark[Rel::EfdAboveMax1], 0);
-        EXPECT_EQ(relationMark[Rel::VgenAboveRef1], 1);
+        EXPECT_EQ(w[W::up_limit(1)], c.expected);
+        EXPECT_EQ(relationMark[Rel::fieldCeiling(1)], 0);
+        EXPECT_EQ(relationMark[Rel::voltageAboveSet(1)], 1);
     }
 }
 

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "capture.h"
 #include "network_equations.h"
 #include "network_system.h"
 #include "network_test_support.h"
+#include "solve_tolerance.h"
 
 namespace {
 
@@ -51,8 +53,8 @@ std::vector<SolveCase> solveCases()
          [](WholeRun& r) {
              for (int k = 1; k <= 3; ++k) r.p[P::pos0(k)] = -10;
          }},
-        {"G2 limiter on from the start", [](WholeRun& r) { r.p[P::up_limit0_1] = 1.0; }},
-        {"G3 limiter on from the start", [](WholeRun& r) { r.p[P::up_limit0_2] = 1.0; }},
+        {"G2 limiter on from the start", [](WholeRun& r) { r.p[P::up_limit0(1)] = 1.0; }},
+        {"G3 limiter on from the start", [](WholeRun& r) { r.p[P::up_limit0(2)] = 1.0; }},
         {"load 3 shed completely", [](WholeRun& r) { r.u[U::LoadStep(3)] = 10; }},
         {"recovered loads",
          [](WholeRun& r) {
@@ -94,10 +96,46 @@ TEST(NetworkSolve, SolutionsSatisfyThePhysicalEquations)
         networktest::expectPhysicalSolution(run, 1e-8);
         // The outputs are the solved quantities.
         EXPECT_EQ(run.y[Y::Vload(1)], run.w[W::Load1_V]);
-        EXPECT_EQ(run.y[Y::Vgen(2)], run.w[W::Vgen2]);
-        EXPECT_EQ(run.y[Y::Efd(1)], run.w[W::Efd1]);
+        EXPECT_EQ(run.y[Y::Vgen(2)], run.w[W::Vgen(2)]);
+        EXPECT_EQ(run.y[Y::Efd(1)], run.w[W::Efd(1)]);
         EXPECT_NEAR(run.y[Y::Vhigh(2)], networktest::magnitude(networktest::bus(run.w, W::B23va)),
                     1e-15);
+    }
+}
+
+// The last solve of a call converged, and the residuals at the point it
+// returned, evaluated again from the slots, are within what the solver's
+// tolerance promises.
+void expectSolveWithinTolerance(const WholeRun& run)
+{
+    ASSERT_EQ(network.request, nlDone);
+    ASSERT_EQ(network.info, nlInfoConverged);
+    std::vector<double> w = run.w;  // the evaluation rewrites the forward quantities
+    double f[networkSize], jacobian[networkSize * networkSize], x[networkSize];
+    evaluateNetwork(run.p.data(), run.u.data(), run.x.data(), w.data(), f, jacobian);
+    for (int i = 0; i < networkSize; ++i) x[i] = w[NetworkUnknownSlots[i]];
+    EXPECT_LE(solvetolerance::scaledResidualNorm(f, jacobian, x),
+              solvetolerance::convergedResidualBound());
+}
+
+TEST(NetworkSolve, ConvergedSolvesHoldTheSolversTolerance)
+{
+    ConsoleCapture console;
+    for (const SolveCase& c : solveCases()) {
+        SCOPED_TRACE(c.name);
+        WholeRun run;
+        c.setup(run);
+        ASSERT_EQ(run.start(), 0) << console.take();
+        expectSolveWithinTolerance(run);
+        // Later calls solve from the stored initial solution while the loads
+        // recover and one of them is shed.
+        for (int step = 1; step <= 4; ++step) {
+            SCOPED_TRACE(step);
+            for (int k = 0; k < NumStates; ++k) run.x[k] = 0.015 * step * (k - 1);
+            run.u[U::LoadStep(2)] = 0.5 * step;
+            ASSERT_EQ(run.drive(DemandOutputs, step), 0) << console.take();
+            expectSolveWithinTolerance(run);
+        }
     }
 }
 
@@ -107,11 +145,11 @@ TEST(NetworkSolve, BaseCaseOperatingPoint)
     ASSERT_EQ(run.start(), 0);
     // A lossless, unlimited base case: voltages near 1, both generators
     // below their ceiling, and the exciter law holding.
-    EXPECT_EQ(run.w[W::up_limit1], 0.0);
-    EXPECT_EQ(run.w[W::up_limit2], 0.0);
+    EXPECT_EQ(run.w[W::up_limit(1)], 0.0);
+    EXPECT_EQ(run.w[W::up_limit(2)], 0.0);
     for (int k = 1; k <= 3; ++k) EXPECT_NEAR(run.y[Y::Vload(k)], 1.0, 0.02);
     for (int m = 1; m <= 2; ++m) {
-        EXPECT_LT(run.y[Y::Efd(m)], run.p[P::Efmax_1]);
+        EXPECT_LT(run.y[Y::Efd(m)], run.p[P::Efmax(1)]);
         EXPECT_NEAR(run.y[Y::Efd(m)], 50 * (1.03 - run.y[Y::Vgen(m)]) + 1.55, 1e-7);
     }
     // The final evaluation is at the returned point: its residuals are in
@@ -128,7 +166,7 @@ TEST(NetworkSolve, BaseCaseOperatingPoint)
     EXPECT_NEAR(run.w[W::Psrc] + 1.0, run.w[W::TotalLoadP], 1e-8);
     EXPECT_NEAR(run.w[W::TotalLoadP], run.w[W::Load1Pl] + run.w[W::Load2Pl] + run.w[W::Load3Pl],
                 1e-15);
-    EXPECT_EQ(run.w[W::B21_V], run.w[W::Vgen1]);
+    EXPECT_EQ(run.w[W::B21_V], run.w[W::Vgen(1)]);
     EXPECT_NEAR(run.w[W::B12_angle], std::atan2(run.w[W::B12vb], 1 + run.w[W::B12va]), 1e-15);
 }
 
@@ -140,9 +178,9 @@ TEST(NetworkSolve, OpenTieCarriesNothingAndLimiterHolds)
     ASSERT_EQ(run.start(), 0);
     EXPECT_EQ(run.w[W::Tie13ia], 0.0);
     EXPECT_EQ(run.w[W::Tie13ib], 0.0);
-    EXPECT_EQ(run.w[W::up_limit1], 1.0);
+    EXPECT_EQ(run.w[W::up_limit(1)], 1.0);
     EXPECT_EQ(run.y[Y::up_limit(1)], 1.0);
-    EXPECT_EQ(run.w[W::Efd1], run.p[P::Efmax_1]);
+    EXPECT_EQ(run.w[W::Efd(1)], run.p[P::Efmax(1)]);
     networktest::expectPhysicalSolution(run, 1e-8);
 }
 
@@ -160,7 +198,7 @@ TEST(NetworkSolve, Tie12OpenFromTheStartSolvesOnceG3IsLimited)
               std::string::npos)
         << text;
     EXPECT_NE(text.find("Fixed point iterating to handle problem.\n"), std::string::npos) << text;
-    EXPECT_EQ(run.w[W::up_limit2], 1.0);
+    EXPECT_EQ(run.w[W::up_limit(2)], 1.0);
     EXPECT_EQ(run.w[W::Tie12ia], 0.0);
     EXPECT_EQ(run.w[W::Tie12ib], 0.0);
     networktest::expectPhysicalSolution(run, 1e-8);

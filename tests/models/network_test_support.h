@@ -245,10 +245,10 @@ inline void expectPhysicalSolution(const WholeRun& run, double tolerance)
         Phasor terminal, out;
         int xd, xq, pm0, efmax, genVref, efd0, upLimit, efd;
     };
-    const Generator generators[2] = {{b21, l21 + l22, P::G2_xd, P::G2_xq, P::G2_Pm0, P::Efmax_1,
-                                      P::GenVref_1, P::Efd0_1, W::up_limit1, W::Efd1},
-                                     {b31, l31 + l32, P::G3_xd, P::G3_xq, P::G3_Pm0, P::Efmax_2,
-                                      P::GenVref_2, P::Efd0_2, W::up_limit2, W::Efd2}};
+    const Generator generators[2] = {{b21, l21 + l22, P::G2_xd, P::G2_xq, P::G2_Pm0, P::Efmax(1),
+                                      P::GenVref(1), P::Efd0(1), W::up_limit(1), W::Efd(1)},
+                                     {b31, l31 + l32, P::G3_xd, P::G3_xq, P::G3_Pm0, P::Efmax(2),
+                                      P::GenVref(2), P::Efd0(2), W::up_limit(2), W::Efd(2)}};
     double generated = 0.0;
     for (const Generator& g : generators) {
         const Phasor s = g.terminal * conjugate(g.out);

@@ -22,19 +22,19 @@ TEST(PlantAllocation, NoneInBlockCallsAfterInitialisation)
     hostConsoleSetEcho(nullptr);
     std::vector<double> p(DefaultParameters, DefaultParameters + NumParameters);
     b.start(p);
-    b.inputs[U::ShuntOn1] = b.inputs[U::ShuntOn2] = b.inputs[U::ShuntOn3] = 1.0;
-    b.inputs[U::Efd1] = 1.5578;
-    b.inputs[U::Efd2] = 1.6254;
+    b.inputs[U::ShuntOn(1)] = b.inputs[U::ShuntOn(2)] = b.inputs[U::ShuntOn(3)] = 1.0;
+    b.inputs[U::Efd(1)] = 1.5578;
+    b.inputs[U::Efd(2)] = 1.6254;
     b.major(0.0);
     ASSERT_EQ(b.record.errorStatus, nullptr);
 
     allocationCountingStart();
     for (int n = 1; n <= 2000; ++n) {
         double t = 0.01 * n;
-        if (n == 500) b.inputs[U::LoadStep3] = -5.0;
-        if (n == 1000) b.inputs[U::faulted1] = 1.0;
-        if (n == 1500) b.inputs[U::faulted3] = 2.0;
-        b.inputs[U::Efd1] = 1.5578 + 0.05 * std::sin(0.01 * n);
+        if (n == 500) b.inputs[U::LoadStep(3)] = -5.0;
+        if (n == 1000) b.inputs[U::faulted(1)] = 1.0;
+        if (n == 1500) b.inputs[U::faulted(3)] = 2.0;
+        b.inputs[U::Efd(1)] = 1.5578 + 0.05 * std::sin(0.01 * n);
         b.major(t);
         b.record.majorTimeStep = 0;
         b.call(HostOutputs);

@@ -73,8 +73,7 @@ bool evaluate(PlantCall c, double* f, double* jacobian)
         runtimeErrorCode = 0;
         return false;
     }
-    evaluateNetworkResiduals(c, f);
-    if (jacobian) evaluateNetworkJacobian(c, jacobian);
+    evaluateNetwork(c, f, jacobian);
     errorHandlerArmed = 0;
     return true;
 }
@@ -83,7 +82,15 @@ void expectJacobianMatchesDifferences(Point p)
 {
     const auto pattern = expectedPattern();
     std::vector<double> f(NumUnknowns), jac(NumUnknowns * NumUnknowns, -1.0);
+    Point withoutJacobian = p;
     ASSERT_TRUE(evaluate(p.call(), f.data(), jac.data()));
+    // A residual-only evaluation gives the same residuals and forward
+    // quantities.
+    std::vector<double> f0(NumUnknowns);
+    ASSERT_TRUE(evaluate(withoutJacobian.call(), f0.data(), nullptr));
+    EXPECT_EQ(f0, f);
+    EXPECT_EQ(withoutJacobian.outputs, p.outputs);
+    EXPECT_EQ(withoutJacobian.auxiliaries, p.auxiliaries);
     const double h = 1e-6;
     int written = 0;
     for (int j = 0; j < NumUnknowns; ++j) {
@@ -110,25 +117,6 @@ void expectJacobianMatchesDifferences(Point p)
     EXPECT_EQ(written, 180);
 }
 
-std::vector<double> withResistances()
-{
-    std::vector<double> p = plantDefaults();
-    const double r[] = {0.01, 0.02, 0.015, 0.01, 0.012, 0.02, 0.011, 0.013, 0.017};
-    for (int k = 0; k < 9; ++k) p[P::L11_R + 2 * k] = r[k];
-    p[P::T1_Imp_R] = 0.005;
-    p[P::T2_Imp_R] = 0.006;
-    p[P::T3_Imp_R] = 0.007;
-    p[P::Tie12_R] = 0.05;
-    p[P::Tie13_R] = 0.08;
-    p[P::Tie23_R] = 0.04;
-    p[P::Shunt1_G] = 0.01;
-    p[P::Shunt2_G] = 0.02;
-    p[P::Shunt3_G] = 0.015;
-    p[P::Load1_xp0] = 0.02;
-    p[P::Load3_xp0] = -0.03;
-    return p;
-}
-
 struct JacobianCase {
     const char* name;
     double faulted[3];
@@ -152,12 +140,13 @@ TEST(PlantJacobian, MatchesCentralDifferencesOnItsPattern)
             std::vector<double> u(NumInputs);
             plainInputs(u.data());
             for (int k = 0; k < 3; ++k) {
-                u[U::faulted1 + k] = jc.faulted[k];
-                u[U::TapPos1 + k] = jc.tap[k];
+                u[U::faulted(k + 1)] = jc.faulted[k];
+                u[U::TapPos(k + 1)] = jc.tap[k];
             }
-            u[U::LoadStep3] = jc.loadStep3;
-            u[U::ShuntOn2] = 0.5;
-            Point p = solvedPoint(resistive ? withResistances() : plantDefaults(), u.data());
+            u[U::LoadStep(3)] = jc.loadStep3;
+            u[U::ShuntOn(2)] = 0.5;
+            Point p =
+                solvedPoint(resistive ? plantWithResistances() : plantDefaults(), u.data());
             expectJacobianMatchesDifferences(p);  // at the solution
             // and away from it
             for (int k = 0; k < NumUnknowns; ++k) p.unknown(k) += 0.03 * std::sin(1.0 + 7.0 * k);
@@ -173,14 +162,14 @@ TEST(PlantJacobian, OpenTieRowsAreRowsOfTheIdentity)
         int rows[2];
         int columns[2];
     };
-    const Open cases[] = {{U::faulted1, {0, 13}, {1, 14}},
-                          {U::faulted2, {2, 9}, {5, 12}},
-                          {U::faulted3, {4, 5}, {9, 10}}};
+    const Open cases[] = {{U::faulted(1), {0, 13}, {1, 14}},
+                          {U::faulted(2), {2, 9}, {5, 12}},
+                          {U::faulted(3), {4, 5}, {9, 10}}};
     for (const Open& o : cases) {
         SCOPED_TRACE(o.input);
         std::vector<double> u(NumInputs);
         plainInputs(u.data());
-        Point p = solvedPoint(withResistances(), u.data());
+        Point p = solvedPoint(plantWithResistances(), u.data());
         p.inputs[o.input] = 2.0;
         for (int k = 0; k < NumUnknowns; ++k) p.unknown(k) += 0.02 * std::cos(2.0 + 3.0 * k);
         std::vector<double> f(NumUnknowns), jac(NumUnknowns * NumUnknowns);
@@ -202,8 +191,8 @@ TEST(PlantJacobian, EntriesOffThePatternStayZeroWhateverTheInputs)
     std::vector<double> u(NumInputs);
     plainInputs(u.data());
     Point p = solvedPoint(plantDefaults(), u.data());
-    p.inputs[U::ShuntOn1] = std::numeric_limits<double>::infinity();
-    p.inputs[U::Efd2] = std::numeric_limits<double>::quiet_NaN();
+    p.inputs[U::ShuntOn(1)] = std::numeric_limits<double>::infinity();
+    p.inputs[U::Efd(2)] = std::numeric_limits<double>::quiet_NaN();
     std::vector<double> f(NumUnknowns), jac(NumUnknowns * NumUnknowns, 5.0);
     ASSERT_TRUE(evaluate(p.call(), f.data(), jac.data()));
     const auto pattern = expectedPattern();
@@ -258,8 +247,8 @@ TEST(PlantResiduals, VanishAtTheSolutionAndFollowTheFaultedDivisor)
 {
     std::vector<double> u(NumInputs);
     plainInputs(u.data());
-    u[U::faulted1] = 1.0;
-    Point p = solvedPoint(withResistances(), u.data());
+    u[U::faulted(1)] = 1.0;
+    Point p = solvedPoint(plantWithResistances(), u.data());
     std::vector<double> f(NumUnknowns);
     ASSERT_TRUE(evaluate(p.call(), f.data(), nullptr));
     for (int i = 0; i < NumUnknowns; ++i) EXPECT_LT(std::fabs(f[i]), 1e-9) << i;

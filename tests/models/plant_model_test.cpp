@@ -1,6 +1,6 @@
 // The plant block in-process: its interface, the initial call, the network
 // against an independent nodal solution, demand gating, the start-value
-// history and the failure paths.
+// history, the failure paths and the accuracy of each solve.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +12,7 @@
 #include "core/block_state.h"
 #include "solvers/nonlinear_solver.h"
 #include "plant_test_support.h"
+#include "solve_tolerance.h"
 
 namespace {
 
@@ -122,9 +123,9 @@ TEST(PlantInitialCall, StatesConstantsParameterSectionAndRatios)
     b.host.bind();
     b.host.call(HostInitializeConditions);
     plainInputs(b.inputs());
-    b.inputs()[U::TapPos1] = 0.0;
-    b.inputs()[U::TapPos2] = -3.0;
-    b.inputs()[U::TapPos3] = 4.0;
+    b.inputs()[U::TapPos(1)] = 0.0;
+    b.inputs()[U::TapPos(2)] = -3.0;
+    b.inputs()[U::TapPos(3)] = 4.0;
     b.major(0.0);
     ASSERT_EQ(b.status(), nullptr) << console.take();
 
@@ -132,29 +133,29 @@ TEST(PlantInitialCall, StatesConstantsParameterSectionAndRatios)
     const double* W = b.auxiliaries();
     const double* Y = b.outputs();
     for (int slot : W::BusRecordZeros) EXPECT_EQ(W[slot], 0.0) << slot;
-    EXPECT_EQ(W[W::T1One], 1.0);
-    EXPECT_EQ(W[W::T2One], 1.0);
-    EXPECT_EQ(W[W::T3One], 1.0);
-    EXPECT_EQ(W[W::Two1], 2.0);
-    EXPECT_EQ(W[W::Two2], 2.0);
-    EXPECT_EQ(W[W::Two3], 2.0);
+    EXPECT_EQ(W[W::T1_one], 1.0);
+    EXPECT_EQ(W[W::T2_one], 1.0);
+    EXPECT_EQ(W[W::T3_one], 1.0);
+    EXPECT_EQ(W[W::two1], 2.0);
+    EXPECT_EQ(W[W::two2], 2.0);
+    EXPECT_EQ(W[W::two3], 2.0);
 
     EXPECT_EQ(W[W::B11va], std::cos(0.1) * 1.05 - 1);
     EXPECT_EQ(W[W::B11vb], std::sin(0.1) * 1.05);
     EXPECT_EQ(Y[Y::B11va], W[W::B11va]);
     EXPECT_EQ(Y[Y::B11vb], W[W::B11vb]);
-    EXPECT_NEAR(W[W::B11Magnitude], 1.05, 1e-15);
-    EXPECT_NEAR(W[W::B11Angle], 0.1, 1e-15);
-    EXPECT_EQ(W[W::T1R], 0.001);
-    EXPECT_EQ(W[W::T1X], 0.1);
-    EXPECT_EQ(W[W::T2X], 0.12);
-    EXPECT_EQ(W[W::T3R], 0.003);
+    EXPECT_NEAR(W[W::B11_V], 1.05, 1e-15);
+    EXPECT_NEAR(W[W::B11_angle], 0.1, 1e-15);
+    EXPECT_EQ(W[W::T1_Imp_R], 0.001);
+    EXPECT_EQ(W[W::T1_Imp_X], 0.1);
+    EXPECT_EQ(W[W::T2_Imp_X], 0.12);
+    EXPECT_EQ(W[W::T3_Imp_R], 0.003);
     EXPECT_EQ(Y[Y::G2Pg], 0.45);
     EXPECT_EQ(Y[Y::G3Pg], 0.55);
 
-    EXPECT_EQ(W[W::T1n], 1.0);  // tap position 0 gives exactly 1
-    EXPECT_EQ(W[W::T2n], 0.02 * -3.0 + 1);
-    EXPECT_EQ(W[W::T3n], 0.02 * 4.0 + 1);
+    EXPECT_EQ(W[W::T1_Tr_n], 1.0);  // tap position 0 gives exactly 1
+    EXPECT_EQ(W[W::T2_Tr_n], 0.02 * -3.0 + 1);
+    EXPECT_EQ(W[W::T3_Tr_n], 0.02 * 4.0 + 1);
     EXPECT_EQ(console.take(), "");
 }
 
@@ -182,7 +183,7 @@ TEST(PlantNetwork, MatchesAnIndependentNodalSolution)
             EXPECT_NEAR(b.auxiliaries()[i], c.auxiliaries[i], 1e-8) << "auxiliary " << i;
         for (int i = 0; i < NumStates; ++i)
             EXPECT_NEAR(b.host.derivatives[i], c.derivatives[i], 1e-8) << "derivative " << i;
-        EXPECT_EQ(b.outputs()[Y::L11iaCopy], b.outputs()[Y::L11ia]);
+        EXPECT_EQ(b.outputs()[Y::L11ia_copy], b.outputs()[Y::L11ia]);
         EXPECT_EQ(console.take(), "");
     }
 }
@@ -197,7 +198,7 @@ TEST(PlantNetwork, AnOpenTieCarriesExactlyNoCurrent)
         PlantHost b;
         b.start(plantDefaults());
         plainInputs(b.inputs());
-        b.inputs()[U::faulted1 + tie] = 2.0;
+        b.inputs()[U::faulted(tie + 1)] = 2.0;
         b.major(0.0);
         ASSERT_EQ(b.status(), nullptr) << console.take();
         // Its rows are those of the identity: the solve drives the currents to
@@ -216,7 +217,7 @@ TEST(PlantNetwork, SheddingRemovesTheLoadButNotItsRecoveryDerivative)
     p[P::Load2_xp0] = 0.2;
     b.start(p);
     plainInputs(b.inputs());
-    b.inputs()[U::LoadStep2] = 10.0;  // 1 - 10 * 0.1 = 0
+    b.inputs()[U::LoadStep(2)] = 10.0;  // 1 - 10 * 0.1 = 0
     b.major(0.0);
     b.derivatives(0.0);
     ASSERT_EQ(b.status(), nullptr) << console.take();
@@ -225,7 +226,7 @@ TEST(PlantNetwork, SheddingRemovesTheLoadButNotItsRecoveryDerivative)
     EXPECT_EQ(Y[Y::Load2Ql], 0.0);
     EXPECT_EQ(Y[Y::Load2ia], 0.0);
     EXPECT_EQ(Y[Y::Load2ib], 0.0);
-    const double v = b.auxiliaries()[W::Load2V];
+    const double v = b.auxiliaries()[W::Load2_V];
     EXPECT_NEAR(b.host.derivatives[X::Load2_xp],
                 1.0 * (std::pow(v, 0.5) - std::pow(v, 2.0)) - 0.2 / 60.0, 1e-15);
 }
@@ -239,7 +240,7 @@ TEST(PlantNetwork, RecoveredLoadsDrawTheirSteadyStatePower)
     PlantHost b;
     b.start(plantDefaults());
     plainInputs(b.inputs());
-    b.inputs()[U::LoadStep3] = -2.0;
+    b.inputs()[U::LoadStep(3)] = -2.0;
     b.major(0.0);
     const double h = 2.0;
     double t = 0.0;
@@ -256,7 +257,7 @@ TEST(PlantNetwork, RecoveredLoadsDrawTheirSteadyStatePower)
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
         EXPECT_LT(std::fabs(b.host.derivatives[k]), 1e-9);
-        const double v = b.outputs()[Y::Vload1 + k];
+        const double v = b.outputs()[Y::Vload(k + 1)];
         EXPECT_NEAR(b.outputs()[Y::Load1Pl + 2 * k], p0[k] * std::sqrt(v) * shed[k], 1e-8);
     }
     EXPECT_EQ(console.take(), "");
@@ -275,27 +276,27 @@ TEST(PlantLevels, OutputCallsLeaveDerivativesAndLevelThreeAlone)
 
     const double sentinel = -123.0;
     double* W = b.auxiliaries();
-    W[W::B14Angle] = sentinel;
+    W[W::B14_angle] = sentinel;
     W[W::TotalLoadP] = sentinel;
     b.host.realWork[0] = sentinel;  // the derivative area of the work vector
-    const double vgen = b.outputs()[Y::Vgen1];
-    b.inputs()[U::Efd1] = 1.6;
+    const double vgen = b.outputs()[Y::Vgen(1)];
+    b.inputs()[U::Efd(1)] = 1.6;
     b.minorOutputs(1.0);
     ASSERT_EQ(b.status(), nullptr) << console.take();
-    EXPECT_NE(b.outputs()[Y::Vgen1], vgen);  // level 1 ran
-    EXPECT_EQ(W[W::B14Angle], sentinel);
+    EXPECT_NE(b.outputs()[Y::Vgen(1)], vgen);  // level 1 ran
+    EXPECT_EQ(W[W::B14_angle], sentinel);
     EXPECT_EQ(W[W::TotalLoadP], sentinel);
     EXPECT_EQ(b.host.realWork[0], sentinel);
 
     const double before = b.host.derivatives[0];
-    b.inputs()[U::Efd1] = 1.62;
+    b.inputs()[U::Efd(1)] = 1.62;
     b.derivatives(1.0);
     EXPECT_NE(b.host.derivatives[0], before);  // level 2 ran
-    EXPECT_EQ(W[W::B14Angle], sentinel);
+    EXPECT_EQ(W[W::B14_angle], sentinel);
     EXPECT_EQ(W[W::TotalLoadP], sentinel);
 
     b.major(1.0);  // the event call runs every level
-    EXPECT_NE(W[W::B14Angle], sentinel);
+    EXPECT_NE(W[W::B14_angle], sentinel);
     EXPECT_NEAR(W[W::TotalLoadP],
                 b.outputs()[Y::Load1Pl] + b.outputs()[Y::Load2Pl] + b.outputs()[Y::Load3Pl], 1e-15);
 }
@@ -325,7 +326,7 @@ TEST(PlantLevels, ParametersCopiedByTheParameterSectionWaitForIt)
     b.major(2.0);
     ASSERT_EQ(b.status(), nullptr) << console.take();
     EXPECT_EQ(b.outputs()[Y::G2Pg], 0.5);
-    EXPECT_NE(b.outputs()[Y::Vgen1], outputs[Y::Vgen1]);
+    EXPECT_NE(b.outputs()[Y::Vgen(1)], outputs[Y::Vgen(1)]);
     const double p2 = -((1 + b.outputs()[Y::B21va]) * b.outputs()[Y::G2ia] +
                         b.outputs()[Y::B21vb] * b.outputs()[Y::G2ib]);
     EXPECT_NEAR(p2, 0.6, 1e-9);
@@ -344,9 +345,9 @@ TEST(PlantHistory, StoresAtTheInitialCallAndAtEventsOnly)
     EXPECT_EQ(history.histT1, 0.0);
     std::vector<double> x0(history.histX1, history.histX1 + NumUnknowns);
     EXPECT_EQ(x0[N_L11ia], b.outputs()[Y::L11ia]);
-    EXPECT_EQ(x0[N_T1va], b.auxiliaries()[W::T1va]);
+    EXPECT_EQ(x0[N_T1va], b.auxiliaries()[W::T1_Tr_T1_va]);
 
-    b.inputs()[U::Efd2] = 1.7;
+    b.inputs()[U::Efd(2)] = 1.7;
     b.minorOutputs(0.5);  // no event: nothing stored
     EXPECT_EQ(history.histT1, 0.0);
     b.major(1.0);  // shifts, then stores the new solution
@@ -355,7 +356,7 @@ TEST(PlantHistory, StoresAtTheInitialCallAndAtEventsOnly)
     for (int k = 0; k < NumUnknowns; ++k) EXPECT_EQ(history.histX0[k], x0[k]) << k;
     EXPECT_NE(history.histX1[N_L31ia], x0[N_L31ia]);
 
-    b.inputs()[U::Efd2] = 1.72;
+    b.inputs()[U::Efd(2)] = 1.72;
     b.major(1.0);  // same time: only the newer entry changes
     EXPECT_EQ(history.histT0, 0.0);
     EXPECT_EQ(history.histT1, 1.0);
@@ -413,7 +414,8 @@ TEST(PlantFailure, ZeroBasePowerOfLoad1PrintsTheSequenceOnceAndFails)
     // A failed first evaluation suspends extrapolation.
     EXPECT_EQ(history.histT1, -1e40);
     // Nothing after the failed solve ran.
-    for (int i : {Y::Vload1, Y::Vhigh1, Y::Srcia, Y::L11iaCopy, Y::Psrc}) EXPECT_EQ(b.outputs()[i], 0.0);
+    for (int i : {Y::Vload(1), Y::Vhigh(1), Y::Srcia, Y::L11ia_copy, Y::Psrc})
+        EXPECT_EQ(b.outputs()[i], 0.0);
 }
 
 TEST(PlantFailure, QuietLogSuppressesEveryLineAndStillFails)
@@ -467,7 +469,7 @@ TEST(PlantFailure, NoSolutionEndsTheCallWithTheSolversReport)
     EXPECT_EQ(text.rfind("SOLUTION TO SYSTEMS OF EQUATIONS NOT FOUND AT TIME = 0\n", 0), 0u)
         << text;
     EXPECT_EQ(text.find("SOLUTION TO", 1), std::string::npos);
-    EXPECT_EQ(b.outputs()[Y::Vload1], 0.0);
+    EXPECT_EQ(b.outputs()[Y::Vload(1)], 0.0);
     EXPECT_EQ(b.host.derivatives[0], 0.0);
 }
 
@@ -490,8 +492,8 @@ TEST(PlantFailure, AFailedCallLeavesTheLastSolutionsOutputs)
     EXPECT_NE(b.status(), nullptr);
     const std::string text = console.take();
     EXPECT_NE(text.find("(1) / (Load1.Tp) = (1) / (0)"), std::string::npos) << text;
-    for (int i : {Y::Vload1, Y::Vload2, Y::Vload3, Y::Vhigh1, Y::Vhigh2, Y::Vhigh3, Y::Srcia, Y::Srcib,
-                  Y::L11iaCopy, Y::Psrc, Y::Qsrc})
+    for (int i : {Y::Vload(1), Y::Vload(2), Y::Vload(3), Y::Vhigh(1), Y::Vhigh(2), Y::Vhigh(3),
+                  Y::Srcia, Y::Srcib, Y::L11ia_copy, Y::Psrc, Y::Qsrc})
         EXPECT_EQ(b.outputs()[i], outputs[i]) << i;
     EXPECT_EQ(b.host.derivatives, derivatives);
     EXPECT_EQ(history.histT1, -1e40);  // the failed first evaluation
@@ -557,19 +559,19 @@ TEST(PlantModelEntry, CrossingDemandsRunEveryLevelAndAClosedFirstGateStillRunsTh
 
     // All levels done, a crossing call: all three run again.
     m.levelDone = 3;
-    m.u[U::Efd1] = 1.6;
-    m.w[W::B14Angle] = -5.0;
+    m.u[U::Efd(1)] = 1.6;
+    m.w[W::B14_angle] = -5.0;
     m.dx[0] = -5.0;
-    const double vgen = m.y[Y::Vgen1];
+    const double vgen = m.y[Y::Vgen(1)];
     ASSERT_TRUE(m.run(DemandCrossings, 1.0, 0, 0, 0));
     EXPECT_EQ(m.levelDone, 3);
-    EXPECT_NE(m.y[Y::Vgen1], vgen);
-    EXPECT_NE(m.w[W::B14Angle], -5.0);
+    EXPECT_NE(m.y[Y::Vgen(1)], vgen);
+    EXPECT_NE(m.w[W::B14_angle], -5.0);
     EXPECT_NE(m.dx[0], -5.0);
 
     // Level 1 done in this block call: levels 2 and 3 use what it left.
     m.levelDone = 1;
-    m.u[U::Efd1] = 1.7;  // not seen: the network does not run
+    m.u[U::Efd(1)] = 1.7;  // not seen: the network does not run
     const std::vector<double> outputs = m.y;
     m.dx[0] = m.w[W::TotalLoadP] = -5.0;
     ASSERT_TRUE(m.run(DemandAuxiliaries, 1.0, 0, 0, 0));
@@ -592,7 +594,7 @@ TEST(PlantModelEntry, AnEntryWithAnErrorCodeComputesNothing)
     ModelCall m;
     m.initial();
     const std::vector<double> outputs = m.y;
-    m.u[U::Efd1] = 1.7;
+    m.u[U::Efd(1)] = 1.7;
     m.levelDone = 0;
     m.errorCode = 1;
     const double histT1 = history.histT1;
@@ -634,6 +636,76 @@ TEST(PlantModelEntry, StartValuesAreExtrapolatedWithTheFactorCappedAtFour)
                 << k;
         EXPECT_EQ(history.histT1, -1e40);
     }
+}
+
+// The one solve of the last model call converged, and the residuals at the
+// point it returned, evaluated again from the slots, are within what the
+// solver's tolerance promises.
+void expectSolveWithinTolerance(const ModelCall& m)
+{
+    ASSERT_EQ(m.errorCode, 0);
+    ASSERT_EQ(network.request, nlDone);
+    ASSERT_EQ(network.info, nlInfoConverged);
+    // The evaluation rewrites the forward quantities.
+    std::vector<double> x = m.x, u = m.u, p = m.p, y = m.y, w = m.w;
+    const PlantCall call{.states = x.data(), .inputs = u.data(), .parameters = p.data(),
+                         .outputs = y.data(), .auxiliaries = w.data()};
+    double f[NumUnknowns], jacobian[NumUnknowns * NumUnknowns], unknowns[NumUnknowns];
+    evaluateNetwork(call, f, jacobian);
+    for (int k = 0; k < NumUnknowns; ++k) unknowns[k] = *unknownSlot(call, k);
+    EXPECT_LE(solvetolerance::scaledResidualNorm(f, jacobian, unknowns),
+              solvetolerance::convergedResidualBound());
+}
+
+// One solve per call (the block's initial call iterates, and its later passes
+// start from the first one's end, which would hide a loose first solve).
+TEST(PlantModelEntry, EverySolveHoldsTheSolversTolerance)
+{
+    struct Case {
+        const char* name;
+        double faulted[3];
+        double loadStep3;
+        double tap[3];
+        double efd[2];
+    };
+    const Case cases[] = {
+        {"all ties closed", {0, 0, 0}, 0, {0, 0, 0}, {1.5578, 1.6254}},
+        // What the plant first sees when wired to the controller.
+        {"the controller's start values", {0, 0, 0}, 0, {-1, 3, 3}, {1.55, 1.55}},
+        {"Tie12 open", {2, 0, 0}, 0, {1, -2, 3}, {1.5578, 1.6254}},
+        {"Tie23 open", {0, 2, 0}, -3, {0, 0, 0}, {1.5578, 1.6254}},
+        {"Tie13 open", {0, 0, 2}, 0, {-1, 3, 3}, {1.5578, 1.6254}},
+        {"one circuit out, a fraction out", {1, 0.5, 0}, 0, {0, 0, 0}, {1.5578, 1.6254}},
+    };
+    ConsoleCapture console;
+    for (const Case& c : cases) {
+        for (bool resistive : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (resistive ? ", with resistances" : ""));
+            ModelCall m;
+            if (resistive) m.p = plantWithResistances();
+            plainInputs(m.u.data(), c.efd[0], c.efd[1]);
+            for (int k = 0; k < 3; ++k) {
+                m.u[U::faulted(k + 1)] = c.faulted[k];
+                m.u[U::TapPos(k + 1)] = c.tap[k];
+            }
+            m.u[U::LoadStep(3)] = c.loadStep3;
+            m.initial();
+            expectSolveWithinTolerance(m);
+            // Later calls solve from the stored initial solution while the
+            // field voltages and the loads' recovery move and a tap steps.
+            for (int step = 1; step <= 4; ++step) {
+                SCOPED_TRACE(step);
+                m.u[U::Efd(1)] += 0.02;
+                m.u[U::Efd(2)] -= 0.015;
+                m.u[U::TapPos(2)] = c.tap[1] + step;
+                for (int k = 0; k < NumStates; ++k) m.x[k] = 0.015 * step * (k - 1);
+                m.levelDone = 0;
+                ASSERT_TRUE(m.run(DemandOutputs, step, 0, 0, 0));
+                expectSolveWithinTolerance(m);
+            }
+        }
+    }
+    EXPECT_EQ(console.take(), "");
 }
 
 }  // namespace direct

@@ -82,13 +82,13 @@ struct Pair {
         const double* wy = whole.outputs.data();
         double* u = plant.inputs.data();
         for (int k = 0; k < 3; ++k) {
-            u[U::ShuntOn1 + k] = wu[WholeU_ShuntOn1 + k];
-            u[U::LoadStep1 + k] = wu[WholeU_LoadStep1 + k];
-            u[U::TapPos1 + k] = wy[WholeY_TapPos1 + k];
-            u[U::faulted1 + k] = wu[WholeU_faulted1 + k];
+            u[U::ShuntOn(k + 1)] = wu[WholeU_ShuntOn1 + k];
+            u[U::LoadStep(k + 1)] = wu[WholeU_LoadStep1 + k];
+            u[U::TapPos(k + 1)] = wy[WholeY_TapPos1 + k];
+            u[U::faulted(k + 1)] = wu[WholeU_faulted1 + k];
         }
-        u[U::Efd1] = wy[WholeY_Efd1];
-        u[U::Efd2] = wy[WholeY_Efd1 + 1];
+        u[U::Efd(1)] = wy[WholeY_Efd1];
+        u[U::Efd(2)] = wy[WholeY_Efd1 + 1];
         plant.states = whole.states;
         plant.record.continuousStates = plant.states.data();
         plant.major(t);

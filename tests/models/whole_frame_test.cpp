@@ -247,7 +247,7 @@ TEST_F(WholeFrame, CommitLogsEveryChangedVariableAndNaNAlwaysChanges)
     m.drive(DemandInitial, 0.0);
     ASSERT_EQ(m.errorCode, 0);
     m.w[W::pos(1)] = 0.0;
-    m.w[W::up_limit2] = 1.0;
+    m.w[W::up_limit(2)] = 1.0;
     logFlags = LogEvents;
     currentTime = 31.0;
     m.time = 31.0;

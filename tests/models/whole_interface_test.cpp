@@ -62,8 +62,8 @@ TEST(WholeInterface, DefaultsBitForBit)
     EXPECT_EQ(third, 5.0);
     // Spot checks of the named slots.
     EXPECT_EQ(p[P::G2_xd], 0.8948);
-    EXPECT_EQ(p[P::Efd0_1], 1.55);
-    EXPECT_EQ(p[P::Efmax_2], 1.78);
+    EXPECT_EQ(p[P::Efd0(1)], 1.55);
+    EXPECT_EQ(p[P::Efmax(2)], 1.78);
     EXPECT_EQ(p[P::pos0(1)], -1.0);
     EXPECT_EQ(p[P::Delay(3)], 30.0);
     EXPECT_EQ(p[P::DB(1)], 0.03);
