@@ -21,7 +21,6 @@
 #include <cstring>
 
 #include "matfile/amat_writer.h"
-#include "matfile/mat4_layout.h"
 #include "matfile/row_writer.h"
 
 namespace {
@@ -62,14 +61,12 @@ void writeMatHeader(ResultsWriter& out, const std::vector<std::string>& names)
         noteMatFailure(out);
         return;
     }
-    // Each matrix is flushed when written, so the stream's positions are the
-    // file's.
-    const long headerAt = std::ftell(out.mat.fp);
     if (amatPutRinit(&out.mat, kMatDataMatrix, static_cast<int>(names.size()), doubleMatrix) != 0) {
         noteMatFailure(out);
         return;
     }
-    out.matHeaderAt = headerAt;
+    // The header is flushed when written, so the stream's position is the
+    // file's.
     out.matRowsAt = std::ftell(out.mat.fp);
 }
 
@@ -103,23 +100,15 @@ bool cutFile(int fd, off_t size)
 
 // After a failed row the file ends with the rows the header counts: part of
 // the row, or all of it with the count not rewritten, may have reached the
-// file. Nothing the stream still holds may follow; the count is written once
-// more in case its rewrite was what failed.
+// file, and nothing the stream still holds may follow. (The writer rewrites
+// the count only once the row is written, so the count on disk is the last
+// row's.)
 void cutMatBack(ResultsWriter& out)
 {
-    if (!out.mat.fp || out.matHeaderAt < 0 || out.matRowsAt < 0) return;
+    if (!out.mat.fp || out.matRowsAt < 0) return;
     __fpurge(out.mat.fp);
-    const int fd = fileno(out.mat.fp);
     const off_t rowBytes = static_cast<off_t>(out.mat.rowLength) * static_cast<off_t>(sizeof(double));
-    if (!cutFile(fd, static_cast<off_t>(out.matRowsAt) + static_cast<off_t>(out.matRows) * rowBytes)) return;
-    int32_t fields[5];
-    std::copy(out.mat.matHeader, out.mat.matHeader + 5, fields);
-    fields[Mat4Ncols] = static_cast<int32_t>(out.matRows);
-    unsigned char header[Mat4HeaderBytes];
-    mat4EncodeHeader(fields, header);
-    // Should this fail too, the count on disk is still the last row's.
-    const bool rewritten = pwrite(fd, header, sizeof header, static_cast<off_t>(out.matHeaderAt)) == Mat4HeaderBytes;
-    static_cast<void>(rewritten);
+    cutFile(fileno(out.mat.fp), static_cast<off_t>(out.matRowsAt) + static_cast<off_t>(out.matRows) * rowBytes);
 }
 
 // One line of the CSV, in one write of the unbuffered stream: a kill leaves

@@ -37,8 +37,7 @@ struct ResultsWriter {
     std::string matError;         // the first failure of the MAT file
     std::string matPath;          // its name
     std::string matTemporary;     // the name it has until its head is complete, or empty
-    long matHeaderAt = -1;        // where the data matrix's header begins, once written
-    long matRowsAt = -1;          // where its rows begin
+    long matRowsAt = -1;          // where the data matrix's rows begin, once its header is written
     long matRows = 0;             // rows on disk with the header counting them
     std::vector<double> row;      // scratch
     std::vector<double> matRow;   // scratch: time and one row of values

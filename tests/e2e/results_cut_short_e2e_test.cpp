@@ -154,26 +154,56 @@ bool straceWorks()
     return o.exited && o.code == 0;
 }
 
-// The short run under strace, killed by SIGKILL as it enters its n-th write,
-// for n = 1, 2, ... until a run makes fewer writes and completes. Returns a
-// folder per run, in order; the last holds the complete results.
-std::vector<std::string> killAtEveryWrite(const std::string& fileName)
-{
+// The short run under strace with a fault in its n-th write (strace's
+// inject=write:FAULT:when=n), for n = 1, 2, ... until a run makes fewer
+// writes and completes. A folder per run, in order (the last holds the
+// complete results), and how each run ended.
+struct FaultRuns {
     std::vector<std::string> folders;
+    std::vector<Outcome> outcomes;
+};
+
+FaultRuns faultAtEveryWrite(const std::string& fileName, const std::string& fault)
+{
+    FaultRuns runs;
     for (int n = 1; n <= kMaxKillPoints; ++n) {
         const std::string folder = folderFor(std::to_string(n));
         std::vector<std::string> args = {"/usr/bin/strace", "-o", "/dev/null", "-f",
-                                         "-e", "inject=write:signal=KILL:when=" + std::to_string(n)};
+                                         "-e", "inject=write:" + fault + ":when=" + std::to_string(n)};
         for (const std::string& a : shortRun(folder + "/" + fileName)) args.push_back(a);
-        const Outcome o = runToEnd(args);
-        folders.push_back(folder);
-        if (o.exited && o.code == 0) return folders;
-        // strace ends as its tracee did.
-        EXPECT_TRUE(o.signal == SIGKILL || (o.exited && o.code == 128 + SIGKILL))
-            << "write " << n << ": " << o.code << " " << o.signal << " " << o.err;
+        runs.outcomes.push_back(runToEnd(args));
+        runs.folders.push_back(folder);
+        if (runs.outcomes.back().exited && runs.outcomes.back().code == 0) return runs;
     }
     ADD_FAILURE() << "the short run makes more than " << kMaxKillPoints << " writes";
-    return folders;
+    return runs;
+}
+
+// The short run killed at each of its writes.
+std::vector<std::string> killAtEveryWrite(const std::string& fileName)
+{
+    const FaultRuns runs = faultAtEveryWrite(fileName, "signal=KILL");
+    for (size_t k = 0; k + 1 < runs.outcomes.size(); ++k) {
+        // strace ends as its tracee did.
+        const Outcome& o = runs.outcomes[k];
+        EXPECT_TRUE(o.signal == SIGKILL || (o.exited && o.code == 128 + SIGKILL))
+            << "write " << k + 1 << ": " << o.code << " " << o.signal << " " << o.err;
+    }
+    return runs.folders;
+}
+
+// The short run with each of its writes failing in turn for want of space.
+FaultRuns failEveryWrite(const std::string& fileName)
+{
+    const FaultRuns runs = faultAtEveryWrite(fileName, "error=ENOSPC");
+    for (size_t k = 0; k + 1 < runs.outcomes.size(); ++k) {
+        SCOPED_TRACE("write " + std::to_string(k + 1) + " failed");
+        const Outcome& o = runs.outcomes[k];
+        // A file whose first matrix cannot be written is a usage error.
+        EXPECT_TRUE(o.exited && (o.code == 1 || o.code == 2)) << o.code << " " << o.signal << " " << o.err;
+        EXPECT_NE(o.err.find("No space left on device"), std::string::npos) << o.err;
+    }
+    return runs;
 }
 
 std::vector<std::string> filesIn(const std::string& folder)
@@ -243,6 +273,47 @@ TEST(ResultsCutShort, AMatFileKilledAtAnyWriteLoadsWithTheReadmeSnippet)
     }
     for (size_t rows = 0; rows < left.size(); ++rows) EXPECT_GT(left[rows], 0) << "no kill left " << rows << " rows";
     RecordProperty("kill_points", static_cast<int>(folders.size()) - 1);
+
+    // Killed as the complete head takes the file's name.
+    const std::string folder = folderFor("rename");
+    std::vector<std::string> args = {"/usr/bin/strace", "-o", "/dev/null", "-f", "-e",
+                                     "inject=rename,renameat,renameat2:signal=KILL:when=1"};
+    for (const std::string& a : shortRun(folder + "/run.mat")) args.push_back(a);
+    const Outcome o = runToEnd(args);
+    EXPECT_TRUE(o.signal == SIGKILL || (o.exited && o.code == 128 + SIGKILL)) << o.code << " " << o.err;
+    const std::vector<std::string> names = filesIn(folder);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(isTemporaryName(names[0])) << names[0];
+}
+
+TEST(ResultsCutShort, AMatFileWithAnyWriteFailingIsCutBackToItsCountedRows)
+{
+    if (!straceWorks()) GTEST_SKIP() << "strace is not installed (scripts/setup.sh installs it) or cannot trace here";
+    const FaultRuns runs = failEveryWrite("run.mat");
+    ASSERT_GE(runs.folders.size(), 2u);
+    const std::map<std::string, SnippetRead> reads = readWithReadmeSnippet(runs.folders);
+    const SnippetRead& full = reads.at(runs.folders.back());
+    ASSERT_EQ(full.status, "ok") << full.error;
+    const long head = full.size - full.rows * kRowBytes;
+    std::vector<int> left(static_cast<size_t>(full.rows) + 1, 0);
+    for (size_t k = 0; k + 1 < runs.folders.size(); ++k) {
+        SCOPED_TRACE("write " + std::to_string(k + 1) + " failed");
+        const SnippetRead& r = reads.at(runs.folders[k]);
+        if (r.status == "missing") {
+            // The head could not be written: neither file stays.
+            EXPECT_TRUE(filesIn(runs.folders[k]).empty());
+            continue;
+        }
+        // Nothing after the counted rows, also when the rewrite of the count
+        // was the write that failed.
+        ASSERT_EQ(r.status, "ok") << r.error;
+        EXPECT_EQ(r.size, head + r.rows * kRowBytes);
+        EXPECT_EQ(r.names, full.names);
+        EXPECT_EQ(r.hex, full.hex.substr(0, r.hex.size()));
+        ++left[static_cast<size_t>(r.rows)];
+    }
+    for (size_t rows = 0; rows < left.size(); ++rows) EXPECT_GT(left[rows], 0) << "no failure left " << rows << " rows";
+    RecordProperty("failure_points", static_cast<int>(runs.folders.size()) - 1);
 }
 
 TEST(ResultsCutShort, ACsvFileKilledAtAnyWriteEndsWithAWholeLine)
@@ -267,6 +338,24 @@ TEST(ResultsCutShort, ACsvFileKilledAtAnyWriteEndsWithAWholeLine)
     // All but the complete file (its last write is its last line).
     for (size_t n = 0; n + 1 < left.size(); ++n) EXPECT_GT(left[n], 0) << "no kill left " << n << " lines";
     RecordProperty("kill_points", static_cast<int>(folders.size()) - 1);
+}
+
+TEST(ResultsCutShort, ACsvFileWithAnyWriteFailingIsCutBackToItsWholeLines)
+{
+    if (!straceWorks()) GTEST_SKIP() << "strace is not installed (scripts/setup.sh installs it) or cannot trace here";
+    const FaultRuns runs = failEveryWrite("run.csv");
+    ASSERT_GE(runs.folders.size(), 2u);
+    const std::string full = readFile(runs.folders.back() + "/run.csv");
+    // The write of line n fails: the lines before it stay, and no later one
+    // follows.
+    for (size_t k = 0; k + 1 < runs.folders.size(); ++k) {
+        SCOPED_TRACE("write " + std::to_string(k + 1) + " failed");
+        const std::string text = readFile(runs.folders[k] + "/run.csv");
+        EXPECT_EQ(countLines(text), static_cast<long>(k));
+        EXPECT_EQ(full.compare(0, text.size(), text), 0);
+        EXPECT_TRUE(text.empty() || text.back() == '\n');
+    }
+    EXPECT_EQ(countLines(full), static_cast<long>(runs.folders.size()) - 1);
 }
 
 // The complete short run's files: the MAT file's head (all of it but its
