@@ -192,6 +192,14 @@ std::vector<std::string> killAtEveryWrite(const std::string& fileName)
     return runs.folders;
 }
 
+// A plovix-sim built with the sanitizers makes writes of their own, which
+// must not fail.
+#ifdef PLOVIX_SANITIZED_HOST
+constexpr bool kSanitizedHost = true;
+#else
+constexpr bool kSanitizedHost = false;
+#endif
+
 // The short run with each of its writes failing in turn for want of space.
 FaultRuns failEveryWrite(const std::string& fileName)
 {
@@ -289,6 +297,7 @@ TEST(ResultsCutShort, AMatFileKilledAtAnyWriteLoadsWithTheReadmeSnippet)
 TEST(ResultsCutShort, AMatFileWithAnyWriteFailingIsCutBackToItsCountedRows)
 {
     if (!straceWorks()) GTEST_SKIP() << "strace is not installed (scripts/setup.sh installs it) or cannot trace here";
+    if (kSanitizedHost) GTEST_SKIP() << "the sanitizers' own writes would take the failures";
     const FaultRuns runs = failEveryWrite("run.mat");
     ASSERT_GE(runs.folders.size(), 2u);
     const std::map<std::string, SnippetRead> reads = readWithReadmeSnippet(runs.folders);
@@ -343,6 +352,7 @@ TEST(ResultsCutShort, ACsvFileKilledAtAnyWriteEndsWithAWholeLine)
 TEST(ResultsCutShort, ACsvFileWithAnyWriteFailingIsCutBackToItsWholeLines)
 {
     if (!straceWorks()) GTEST_SKIP() << "strace is not installed (scripts/setup.sh installs it) or cannot trace here";
+    if (kSanitizedHost) GTEST_SKIP() << "the sanitizers' own writes would take the failures";
     const FaultRuns runs = failEveryWrite("run.csv");
     ASSERT_GE(runs.folders.size(), 2u);
     const std::string full = readFile(runs.folders.back() + "/run.csv");
