@@ -12,12 +12,16 @@
 #include "results.h"
 #include "simulation.h"
 #include "single_block_system.h"
+#include "stop_signals.h"
 #include "wired_pair.h"
 
 namespace {
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+// A run stopped by a signal exits with 128 plus the signal's number, the
+// status a shell reports for a process the signal ended.
+constexpr int kExitSignalBase = 128;
 
 int usageError(const std::string& message)
 {
@@ -39,9 +43,13 @@ bool openResults(const std::string& path, ResultsWriter& out, std::string& error
 {
     if (isMatResultsFile(path)) return openMatResults(out, path, error);
     if (!path.empty() && path != "-") {
-        out.stream = std::fopen(path.c_str(), "w");
-        if (!out.stream) error = "cannot write '" + path + "': " + std::strerror(errno);
-        return out.stream != nullptr;
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        if (!f) {
+            error = "cannot write '" + path + "': " + std::strerror(errno);
+            return false;
+        }
+        attachCsvResults(out, f, true);
+        return true;
     }
     std::fflush(stdout);
     int fd = dup(STDOUT_FILENO);
@@ -52,12 +60,12 @@ bool openResults(const std::string& path, ResultsWriter& out, std::string& error
         return false;
     }
     dup2(STDERR_FILENO, STDOUT_FILENO);
-    out.stream = f;
+    attachCsvResults(out, f, false);
     return true;
 }
 
 // Integrates the system with the chosen solver, writes the results and
-// ends the blocks; reports a failed run.
+// ends the blocks; reports a failed or stopped run.
 int simulate(SimulatedSystem& system, const Options& o, ResultsWriter& out)
 {
     InputSchedule schedule = makeInputSchedule(system.numInputs(), o);
@@ -68,6 +76,13 @@ int simulate(SimulatedSystem& system, const Options& o, ResultsWriter& out)
     system.terminate();
     std::string writeError;
     const bool written = finishResults(out, writeError);
+    if (!ok && failure.stopSignal != 0) {
+        std::fprintf(stderr, "plovix-sim: interrupted by %s at t = %.16g\n", stopSignalName(failure.stopSignal),
+                     failure.time);
+        if (!written)
+            std::fprintf(stderr, "plovix-sim: cannot write the results: %s\n", writeError.c_str());
+        return kExitSignalBase + failure.stopSignal;
+    }
     if (!ok) {
         std::fprintf(stderr, "plovix-sim: simulation failed at t = %.16g: %s\n", failure.time,
                      failure.message.c_str());
@@ -175,6 +190,9 @@ int main(int argc, char** argv)
     case ParseResult::Run: break;
     }
     if (!checkWrittenFiles(o, error)) return usageError(error);
+    // From here on Ctrl-C, SIGTERM and SIGHUP stop the run at its next major
+    // step, with its results whole.
+    installStopHandlers();
 
     std::FILE* trace = nullptr;
     if (o.logCalls) {

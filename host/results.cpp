@@ -10,9 +10,14 @@
 // they give the CSV's text.
 #include "results.h"
 
+#include <stdio_ext.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 
 #include "matfile/amat_writer.h"
@@ -20,19 +25,30 @@
 
 namespace {
 
-// The library's description of its last failure, on one line.
-std::string libraryMessage()
+// The library's description of its last failure, on one line, naming the
+// results file rather than the temporary name it may still have.
+std::string libraryMessage(const ResultsWriter& out)
 {
     std::string text = messageBuffer;
     while (!text.empty() && text.back() == '\n') text.pop_back();
     for (char& c : text)
         if (c == '\n') c = ' ';
+    const std::string& temporary = out.matTemporary;
+    if (!temporary.empty())
+        for (std::size_t at = text.find(temporary); at != std::string::npos;
+             at = text.find(temporary, at + out.matPath.size()))
+            text.replace(at, temporary.size(), out.matPath);
     return text;
 }
 
 void noteMatFailure(ResultsWriter& out)
 {
-    if (out.matError.empty()) out.matError = libraryMessage();
+    if (out.matError.empty()) out.matError = libraryMessage(out);
+}
+
+void noteMatFailure(ResultsWriter& out, const std::string& text)
+{
+    if (out.matError.empty()) out.matError = text;
 }
 
 void writeMatHeader(ResultsWriter& out, const std::vector<std::string>& names)
@@ -41,9 +57,74 @@ void writeMatHeader(ResultsWriter& out, const std::vector<std::string>& names)
     for (const std::string& name : names) rows.push_back(const_cast<char*>(name.c_str()));
     AmatMatrix namesMatrix{const_cast<char*>(kMatNamesMatrix), static_cast<int32_t>(rows.size()), 0, charMatrix,
                            rows.data(), 0, 0};
-    if (amatPut(&out.mat, namesMatrix) != 0 ||
-        amatPutRinit(&out.mat, kMatDataMatrix, static_cast<int>(names.size()), doubleMatrix) != 0)
+    if (amatPut(&out.mat, namesMatrix) != 0) {
         noteMatFailure(out);
+        return;
+    }
+    if (amatPutRinit(&out.mat, kMatDataMatrix, static_cast<int>(names.size()), doubleMatrix) != 0) {
+        noteMatFailure(out);
+        return;
+    }
+    // The header is flushed when written, so the stream's position is the
+    // file's.
+    out.matRowsAt = std::ftell(out.mat.fp);
+}
+
+// The complete head takes the results file's name (replacing a file of that
+// name), or, when it could not be written, the temporary file goes.
+void placeMatResults(ResultsWriter& out)
+{
+    if (out.matTemporary.empty()) return;
+    const std::string temporary = out.matTemporary;
+    if (out.matError.empty() && std::rename(temporary.c_str(), out.matPath.c_str()) != 0)
+        noteMatFailure(out, "'" + temporary + "' cannot take the name '" + out.matPath + "': " + std::strerror(errno));
+    if (!out.matError.empty()) {
+        amatPutClose(&out.mat);
+        std::remove(temporary.c_str());
+        return;
+    }
+    char* name = strdup(out.matPath.c_str());
+    if (name) {
+        std::free(out.mat.fileName);
+        out.mat.fileName = name;
+    }
+    out.matTemporary.clear();
+}
+
+// Cuts the file at fd to size bytes. A file that cannot be cut (a pipe)
+// keeps what reached it; the run reports the failed write in any case.
+bool cutFile(int fd, off_t size)
+{
+    return fd >= 0 && ftruncate(fd, size) == 0;
+}
+
+// After a failed row the file ends with the rows the header counts: part of
+// the row, or all of it with the count not rewritten, may have reached the
+// file, and nothing the stream still holds may follow. (The writer rewrites
+// the count only once the row is written, so the count on disk is the last
+// row's.)
+void cutMatBack(ResultsWriter& out)
+{
+    if (!out.mat.fp || out.matRowsAt < 0) return;
+    __fpurge(out.mat.fp);
+    const off_t rowBytes = static_cast<off_t>(out.mat.rowLength) * static_cast<off_t>(sizeof(double));
+    cutFile(fileno(out.mat.fp), static_cast<off_t>(out.matRowsAt) + static_cast<off_t>(out.matRows) * rowBytes);
+}
+
+// One line of the CSV, in one write of the unbuffered stream: a kill leaves
+// whole lines. After a failed write the file is cut back to the lines before
+// it, and takes no more.
+void writeCsvLine(ResultsWriter& out, const char* text, std::size_t size)
+{
+    if (out.csvError != 0) return;
+    errno = 0;
+    if (std::fwrite(text, 1, size, out.stream) == size && !std::ferror(out.stream)) {
+        out.csvBytes += static_cast<long>(size);
+        return;
+    }
+    out.csvError = errno ? errno : EIO;
+    // Standard output may be a file the run did not open: it is left as it is.
+    if (out.csvOwnFile) cutFile(fileno(out.stream), static_cast<off_t>(out.csvBytes));
 }
 
 }  // namespace
@@ -63,12 +144,49 @@ bool isMatResultsFile(const std::string& path)
     return path.size() > 4 && path.compare(path.size() - 4, 4, ".mat") == 0;
 }
 
+void attachCsvResults(ResultsWriter& out, std::FILE* stream, bool ownFile)
+{
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    out.stream = stream;
+    out.csvOwnFile = ownFile;
+}
+
+// A temporary file beside path, made only where the file would replace a
+// regular file or none: a link is written through and a device as it is,
+// in place, as is a file in a folder where no other file can be made. An
+// earlier file of the name goes at once, as it would when written in place.
+bool openMatTemporary(ResultsWriter& out, const std::string& path)
+{
+    struct stat st {};
+    const bool earlier = lstat(path.c_str(), &st) == 0;
+    if (earlier ? !S_ISREG(st.st_mode) : errno != ENOENT) return false;
+    std::string name = path + ".XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd < 0) return false;
+    // The permissions a new file would have.
+    const mode_t mask = umask(0);
+    umask(mask);
+    const bool made = fchmod(fd, 0666 & ~mask) == 0;
+    close(fd);
+    if (!made || (earlier && std::remove(path.c_str()) != 0 && errno != ENOENT)) {
+        std::remove(name.c_str());
+        return false;
+    }
+    out.matTemporary = name;
+    return true;
+}
+
 bool openMatResults(ResultsWriter& out, const std::string& path, std::string& error)
 {
+    out.matPath = path;
+    const std::string target = openMatTemporary(out, path) ? out.matTemporary : path;
     errno = 0;
-    if (amatPutOpen(path.c_str(), binaryFormat, binTrans, kMatResultsClass, kMatResultsVersion,
+    if (amatPutOpen(target.c_str(), binaryFormat, binTrans, kMatResultsClass, kMatResultsVersion,
                     "plovix-sim results: time, states and outputs", &out.mat) != 0) {
-        error = "cannot write '" + path + "': " + (errno ? std::strerror(errno) : libraryMessage());
+        const int failure = errno;
+        error = "cannot write '" + path + "': " + (failure ? std::strerror(failure) : libraryMessage(out));
+        if (!out.matTemporary.empty()) std::remove(out.matTemporary.c_str());
+        out.matTemporary.clear();
         return false;
     }
     return true;
@@ -81,11 +199,13 @@ void writeHeader(ResultsWriter& out, const SimulatedSystem& system)
     if (!out.stream) {
         names.insert(names.begin(), "time");
         writeMatHeader(out, names);
+        placeMatResults(out);
         return;
     }
-    std::fputs("\"time\"", out.stream);
-    for (const std::string& name : names) std::fprintf(out.stream, ",\"%s\"", name.c_str());
-    std::fputc('\n', out.stream);
+    std::string line = "\"time\"";
+    for (const std::string& name : names) line += ",\"" + name + "\"";
+    line += '\n';
+    writeCsvLine(out, line.data(), line.size());
 }
 
 void writeValues(ResultsWriter& out, double t, const std::vector<double>& values)
@@ -98,7 +218,12 @@ void writeValues(ResultsWriter& out, double t, const std::vector<double>& values
         out.matRow.resize(values.size() + 1);
         out.matRow[0] = t;
         std::copy(values.begin(), values.end(), out.matRow.begin() + 1);
-        if (amatPutRdouble(&out.mat, out.matRow.data()) != 0) noteMatFailure(out);
+        if (amatPutRdouble(&out.mat, out.matRow.data()) != 0) {
+            noteMatFailure(out);
+            cutMatBack(out);
+            return;
+        }
+        ++out.matRows;
         return;
     }
     // Time, then a comma and a value per column, then the newline.
@@ -110,7 +235,7 @@ void writeValues(ResultsWriter& out, double t, const std::vector<double>& values
         p = formatValue(p, v);
     }
     *p++ = '\n';
-    std::fwrite(out.line.data(), 1, static_cast<std::size_t>(p - out.line.data()), out.stream);
+    writeCsvLine(out, out.line.data(), static_cast<std::size_t>(p - out.line.data()));
 }
 
 void writeRow(ResultsWriter& out, double t, const SimulatedSystem& system)
@@ -131,9 +256,13 @@ bool finishResults(ResultsWriter& out, std::string& error)
     }
     // A results stream that failed (a full disk, a closed pipe) fails the run.
     errno = 0;
-    bool written = !std::ferror(out.stream);
-    if (std::fclose(out.stream) != 0) written = false;
+    bool written = out.csvError == 0 && !std::ferror(out.stream);
+    int failure = out.csvError;
+    if (std::fclose(out.stream) != 0) {
+        written = false;
+        if (failure == 0) failure = errno;
+    }
     out.stream = nullptr;
-    if (!written) error = errno ? std::strerror(errno) : "write error";
+    if (!written) error = failure ? std::strerror(failure) : "write error";
     return written;
 }

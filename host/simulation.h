@@ -38,10 +38,16 @@ double gridTime(const TimeGrid& grid, long n);
 struct RunFailure {
     std::string message;  // one line
     double time = 0.0;
+    int stopSignal = 0;   // the signal that stopped the run, or 0
 };
 
+// True when a stop signal came (stop_signals.h): the loops call it between
+// major steps, and the run ends at t with the signal in failure.
+bool stopRequested(double t, RunFailure& failure);
+
 // Runs the system from the start to the stop time, writing rows to out.
-// Returns false with the reason of the failure; rows written until then stay.
+// Returns false with the reason of the failure, or the stop signal; rows
+// written until then stay.
 bool runFixedStep(SimulatedSystem& system, const Options& options, const InputSchedule& inputs,
                   ResultsWriter& out, RunFailure& failure);
 bool runVariableStep(SimulatedSystem& system, const Options& options,

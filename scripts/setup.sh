@@ -8,6 +8,7 @@ packages=(
   liblapack-dev libblas-dev libcminpack-dev libf2c2-dev libsundials-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3-numpy python3-scipy libmatio-dev
+  strace
 )
 
 missing=()

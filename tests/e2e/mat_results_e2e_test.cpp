@@ -1,6 +1,7 @@
 // plovix-sim writing its results as a MAT level-4 file: the whole model's
 // main run gives the same columns as its CSV run, read here and by scipy;
-// a run killed in its middle leaves a file readable up to its last row.
+// a run killed in its middle leaves a file readable up to its last row, here
+// and through the README's snippet.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "matfile/amat_open.h"
+#include "readme_snippet.h"
 #include "sim_runner.h"
 
 namespace {
@@ -182,7 +185,10 @@ TEST(MatResults, WholeModelColumnsEqualTheCsvRun)
 
 TEST(MatResults, KilledRunLeavesAFileReadableUpToItsLastRow)
 {
-    const std::string matPath = scratchPath(".mat");
+    // run.mat, as the README's snippet reads it.
+    const std::string folder = scratchPath("_killed");
+    std::filesystem::create_directories(folder);
+    const std::string matPath = folder + "/run.mat";
     std::remove(matPath.c_str());
     std::vector<std::string> args = withStop("40000");
     args.push_back("--output-file=" + matPath);
@@ -221,11 +227,14 @@ TEST(MatResults, KilledRunLeavesAFileReadableUpToItsLastRow)
     ASSERT_GE(cut.rows, 50);
     EXPECT_EQ(cut.columns, 31);
     EXPECT_EQ(cut.names.front(), "time");
-    int nrow = 0, ncol = 0;
-    const std::string hex = scipyData(matPath, &nrow, &ncol);
-    EXPECT_EQ(nrow, 31);
-    EXPECT_EQ(ncol, cut.rows);
-    EXPECT_EQ(hex, rowAfterRowHex(cut, cut.rows));
+    // The kill may have come between a row and its count: the snippet reads
+    // the counted rows.
+    const SnippetRead peer = readWithReadmeSnippet({folder}).at(folder);
+    ASSERT_EQ(peer.status, "ok") << peer.error;
+    EXPECT_EQ(peer.columns, 31);
+    EXPECT_EQ(peer.rows, cut.rows);
+    EXPECT_EQ(peer.names.substr(0, 5), "time,");
+    EXPECT_EQ(peer.hex, rowAfterRowHex(cut, cut.rows));
 
     // The rows written are those of the complete run.
     const std::string fullPath = scratchPath("_full.mat");
