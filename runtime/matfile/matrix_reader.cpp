@@ -395,8 +395,18 @@ int amatBinReadData(AmatInput* in, AmatMatrix* header, int typeOnFile, int preci
     }
 }
 
+int amatCheckOpen(const AmatInput* in)
+{
+    if (in && in->fp)
+        return 0;
+    formatMessage("Matrix file is not open for reading.\n");
+    return AmatReadError;
+}
+
 int amatGetMatrixCore(AmatInput* in, AmatMatrix* m, int forcedRealType, const std::fpos_t* position, int strip)
 {
+    if (int status = amatCheckOpen(in))
+        return status;
     AmatMatrix& h = in->header;
     int precision = 0;
     // Only the caller's row matrix may continue from a saved position; any
@@ -533,6 +543,10 @@ int amatGetMatrixResume(AmatInput* in, AmatMatrix* m, int forcedRealType, const 
 
 char* amatGetName(AmatInput* in, int* endFlag)
 {
+    if (amatCheckOpen(in) != 0) {
+        *endFlag = 0;
+        return nullptr;
+    }
     in->headerPending = 0;
     AmatMatrix& h = in->header;
     h = AmatMatrix{};

@@ -11,6 +11,12 @@
 // Longest matrix name a reader accepts; name buffers hold one more character.
 constexpr int AmatMaxNameLength = 100;
 
+// 0 when in is open for reading; otherwise AmatReadError with "Matrix file is
+// not open for reading.\n" in messageBuffer, and nothing else touched. Every
+// read entry point asks first: a closed input (amatClose, a failed amatOpen)
+// or one never opened (zeroed) has no stream.
+int amatCheckOpen(const AmatInput* in);
+
 // Reads the next matrix of in into m (see AmatMatrix for the requirements).
 // forcedRealType (0, realMatrix or doubleMatrix) applies when m->type is 0: a
 // float or double matrix on file is then delivered as that type. A saved
@@ -19,7 +25,8 @@ constexpr int AmatMaxNameLength = 100;
 // from the position). strip concerns char matrices of binary files: 1 strips
 // trailing white space, 0 trailing NULs. Returns an AmatReadStatus (0, 2, 3 or
 // 4); on failure m is unchanged (a resumed read may have grown its row array)
-// and nothing this read allocated is kept.
+// and nothing this read allocated is kept. An input that is not open gives 4
+// (amatCheckOpen).
 int amatGetMatrixCore(AmatInput* in, AmatMatrix* m, int forcedRealType, const std::fpos_t* position,
                       int strip);
 
@@ -31,7 +38,8 @@ int amatGetMatrixResume(AmatInput* in, AmatMatrix* m, int forcedRealType, const 
 
 // Reads the next header and leaves it pending for the next read of in. The
 // result is the name on file, which the caller owns, or null; *endFlag is 1
-// at the end of the file and 0 otherwise.
+// at the end of the file and 0 otherwise (also for an input that is not open,
+// amatCheckOpen).
 char* amatGetName(AmatInput* in, int* endFlag);
 
 // Checks a header read from in against a requirement: 0, AmatNoElements,

@@ -110,6 +110,9 @@ int postCheck(const AmatInput* in, AmatReadAllItem* items, int count)
 
 int amatReadAll(AmatInput* in, AmatReadAllItem* items, int count)
 {
+    // Nothing to read and nothing to close: the list is left as it is.
+    if (amatCheckOpen(in) != 0)
+        return AmatReadError;
     if (int result = preCheck(in, items, count))
         return closeWith(in, result);
     for (;;) {

@@ -9,7 +9,8 @@
 // matrix on file must be one of the items. Returns 0, 4 (a header that
 // cannot be read, a matrix that ends with the file) or 5 (anything else);
 // the input is closed on every path. What was read stays in the items'
-// records (read set) for the caller to release.
+// records (read set) for the caller to release. An input that is not open
+// gives 4 with the list untouched (amatCheckOpen).
 int amatReadAll(AmatInput* in, AmatReadAllItem* items, int count);
 
 // amatOpen's non-zero result, or amatReadAll's.
