@@ -157,6 +157,9 @@ void amatClose(AmatInput* in)
     std::free(in->fileName);
     in->fileName = nullptr;
     amatMatrixFree(&in->classMatrix);
+    if (in->headerPending)
+        std::free(in->header.name);  // the pending header's name, which the input keeps
+    in->header = AmatMatrix{};
     in->headerPending = 0;
 }
 

@@ -68,7 +68,8 @@ struct AmatInput {
     AmatMatrix classMatrix;  // charMatrix of at least 3 rows: class, version, description
     int headerPending;       // 1 when amatGetName read a header that the next read uses
     int pendingPrecision;    // the precision digit of that header (binary files)
-    AmatMatrix header;       // work record of the reader core
+    AmatMatrix header;       // work record of the reader core; while a header is pending it
+                             // holds that header with a copy of its name, the input's own
 };
 
 // An output opened for writing matrices.

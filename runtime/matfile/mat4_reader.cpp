@@ -255,6 +255,17 @@ int reportCharStorage(const AmatInput* in, const AmatMatrix* h, int64_t characte
     return AmatReadError;
 }
 
+// Char codes are stored as doubles (precision 0) or as bytes (5).
+int checkCharPrecision(const AmatInput* in, const AmatMatrix* h, int precision)
+{
+    if (precision == 0 || precision == 5)
+        return 0;
+    formatMessage("Wrong precision flag (= %d) of character matrix \"%s(%ld,%ld)\"\non file \"%s\".\nFlag must be "
+                  "0 (= 64-bit) or 5 (= 8-bit unsigned integer).\n",
+                  precision, shownText(h->name), asLong(h->nrow), asLong(h->ncol), shownText(in->fileName));
+    return AmatReadError;
+}
+
 void releaseRows(char** rows, int32_t nrow)
 {
     for (int32_t i = 0; i < nrow; ++i) {
@@ -359,12 +370,8 @@ int amatBinReadDouble(AmatInput* in, AmatMatrix* h) { return readNumbers<double>
 
 int amatBinReadChars(AmatInput* in, AmatMatrix* h, int precision, int strip)
 {
-    if (precision != 0 && precision != 5) {
-        formatMessage("Wrong precision flag (= %d) of character matrix \"%s(%ld,%ld)\"\non file \"%s\".\nFlag must be "
-                      "0 (= 64-bit) or 5 (= 8-bit unsigned integer).\n",
-                      precision, shownText(h->name), asLong(h->nrow), asLong(h->ncol), shownText(in->fileName));
-        return AmatReadError;
-    }
+    if (int status = checkCharPrecision(in, h, precision))
+        return status;
     const int32_t nrow = h->nrow;
     const int32_t ncol = h->ncol;
     auto** rows = static_cast<char**>(h->data);
@@ -432,5 +439,42 @@ int amatBinReadChars(AmatInput* in, AmatMatrix* h, int precision, int strip)
     std::free(row);
     std::free(block);
     h->ncol = longest;
+    return 0;
+}
+
+int amatBinSkipData(AmatInput* in, const AmatMatrix* h, int precision)
+{
+    const bool chars = h->type == charMatrix;
+    if (chars) {
+        if (int status = checkCharPrecision(in, h, precision))
+            return status;
+    }
+    // Bytes an element takes, as the data readers read it.
+    const int64_t size = chars ? (precision == 5 ? 1 : 8) : h->type == doubleMatrix ? 8 : 4;
+    const int64_t elements = static_cast<int64_t>(h->nrow) * h->ncol;
+    auto reportShort = [&](const char* reason) {
+        if (!chars)
+            return reportNumericData(in, h);
+        formatMessage("Error reading data of text matrix \"%s(%ld,%ld)\" from file \"%s\":\n%s\n",
+                      shownText(h->name), asLong(h->nrow), asLong(h->ncol), shownText(in->fileName), reason);
+        return static_cast<int>(AmatReadError);
+    };
+    if (elements <= 0)
+        return 0;
+    // Data beyond the end of the file are refused before moving; a stream
+    // that cannot tell its size (a pipe) is read through, which notices the
+    // end where it comes.
+    const int64_t remaining = amatRemainingBytes(in->fp);
+    if (remaining >= 0) {
+        if (elements > remaining / size)
+            return reportShort("End-Of-File reached.");
+        if (std::fseek(in->fp, static_cast<long>(elements * size), SEEK_CUR) != 0)
+            return reportShort(systemErrorText());
+        return 0;
+    }
+    if (elements > INT64_MAX / size)
+        return reportShort("End-Of-File reached.");  // more than any stream holds
+    if (!skipBytes(in->fp, elements * size))
+        return reportShort(endOrSystemText(in->fp));
     return 0;
 }

@@ -303,6 +303,27 @@ int checkSuppliedStorage(const AmatInput* in, const AmatMatrix& h, const AmatMat
     return 0;
 }
 
+// Passes over the matrix of the header that amatGetName left pending and no
+// read has used: the stream stands at that matrix's data, which are passed
+// over too, so that the next header read is the next matrix's. A matrix whose
+// data the file does not hold, or whose end cannot be told (a negative
+// dimension), fails as its read would, with the read's text.
+int discardPending(AmatInput* in)
+{
+    AmatMatrix& h = in->header;
+    in->headerPending = 0;
+    int status = 0;
+    if (h.nrow < 0 || h.ncol < 0)
+        status = amatCheckHeader(in, &h, AmatMatrix{});
+    else if (in->format == textFormat)
+        status = amatTextSkipData(in, &h);
+    else if (in->format == binaryFormat)
+        status = amatBinSkipData(in, &h, in->pendingPrecision);
+    std::free(h.name);
+    h = AmatMatrix{};
+    return status;
+}
+
 int readHeader(AmatInput* in, AmatMatrix* h, char* nameBuffer, int* precision)
 {
     *precision = 0;
@@ -422,6 +443,7 @@ int amatGetMatrixCore(AmatInput* in, AmatMatrix* m, int forcedRealType, const st
     // again: the caller chose the matrix by it), or the next one on file.
     if (in->headerPending) {
         in->headerPending = 0;
+        std::free(h.name);  // the input's copy, kept for a discard's messages
         h.name = m->name;
         h.data = m->data;
         precision = in->pendingPrecision;
@@ -543,25 +565,37 @@ int amatGetMatrixResume(AmatInput* in, AmatMatrix* m, int forcedRealType, const 
 
 char* amatGetName(AmatInput* in, int* endFlag)
 {
-    if (amatCheckOpen(in) != 0) {
-        *endFlag = 0;
+    *endFlag = 0;
+    if (amatCheckOpen(in) != 0)
         return nullptr;
-    }
-    in->headerPending = 0;
     AmatMatrix& h = in->header;
+    if (in->headerPending) {
+        if (discardPending(in) != 0)
+            return nullptr;
+    }
     h = AmatMatrix{};
     char nameBuffer[AmatMaxNameLength + 1];
     int precision = 0;
     int status = readHeader(in, &h, nameBuffer, &precision);
-    if (status == 0) {
-        in->headerPending = 1;
-        in->pendingPrecision = precision;
-        *endFlag = 0;
-        char* name = h.name;
-        h.name = nullptr;  // the caller's now
-        return name;
+    if (status != 0) {
+        *endFlag = status == AmatEndOfFile ? 1 : 0;
+        h = AmatMatrix{};
+        return nullptr;
     }
-    *endFlag = status == AmatEndOfFile ? 1 : 0;
-    h = AmatMatrix{};
-    return nullptr;
+    // The caller gets a name of its own; the input keeps the one read, for
+    // the messages of a discard of this header.
+    const size_t length = std::strlen(h.name) + 1;
+    char* name = static_cast<char*>(std::malloc(length));
+    if (!name) {
+        formatMessage("Error when reading matrix from file \"%s\",\nbecause it is not possible to allocate storage "
+                      "for\nthe matrix name (length = %ld)\n:%s\n",
+                      shownText(in->fileName), static_cast<long>(length), systemErrorText());
+        std::free(h.name);
+        h = AmatMatrix{};
+        return nullptr;
+    }
+    std::memcpy(name, h.name, length);
+    in->headerPending = 1;
+    in->pendingPrecision = precision;
+    return name;
 }

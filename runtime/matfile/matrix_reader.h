@@ -39,7 +39,9 @@ int amatGetMatrixResume(AmatInput* in, AmatMatrix* m, int forcedRealType, const 
 // Reads the next header and leaves it pending for the next read of in. The
 // result is the name on file, which the caller owns, or null; *endFlag is 1
 // at the end of the file and 0 otherwise (also for an input that is not open,
-// amatCheckOpen).
+// amatCheckOpen). A header still pending is discarded with its matrix's data,
+// so that the result is the next matrix's name; a file that ends inside
+// those data gives null with the status and text a read ending there gives.
 char* amatGetName(AmatInput* in, int* endFlag);
 
 // Checks a header read from in against a requirement: 0, AmatNoElements,

@@ -140,6 +140,40 @@ int typeOfWord(const char* word)
     return 0;
 }
 
+// Reads the next number of the matrix declared in header, into *single for
+// a realMatrix ("%e") and into *value otherwise ("%le"): 0, or AmatReadError
+// with the skip's text (also at the end of the file) or the number's.
+int scanNumber(AmatInput* in, const AmatMatrix* header, double* value, float* single)
+{
+    if (amatTextSkip(in) != 0)
+        return AmatReadError;
+    // A number cut off by the end of the file is an error inside the matrix,
+    // never the normal end, so the matrix is not taken as absent.
+    const int scanned =
+        header->type == realMatrix ? std::fscanf(in->fp, "%e", single) : std::fscanf(in->fp, "%le", value);
+    if (scanned == 1)
+        return 0;
+    formatMessage("Error when reading numeric data of matrix \"%s(%ld,%ld)\" from file\n\"%s\"\n",
+                  shownText(header->name), static_cast<long>(header->nrow), static_cast<long>(header->ncol),
+                  shownText(in->fileName));
+    return AmatReadError;
+}
+
+// A char matrix whose rows end before its last: reason is "End-Of-File
+// reached." or the system's error text.
+int reportCharRows(const AmatInput* in, const AmatMatrix* header, const char* reason)
+{
+    formatMessage("Error reading data of text matrix \"%s(%ld,%ld)\" from file \"%s\":\n%s\n",
+                  shownText(header->name), static_cast<long>(header->nrow), static_cast<long>(header->ncol),
+                  shownText(in->fileName), reason);
+    return AmatReadError;
+}
+
+const char* lineFailureText(LineResult got)
+{
+    return got == NoLineAtEnd ? "End-Of-File reached." : systemErrorText();
+}
+
 }  // namespace
 
 int amatTextSkip(AmatInput* in)
@@ -264,20 +298,10 @@ int amatTextReadNumbers(AmatInput* in, AmatMatrix* header)
     const int32_t firstRow = type == doubleRowMatrix ? header->rowsRead : 0;
     for (int32_t i = firstRow; i < nrow && ncol > 0; ++i) {
         for (int32_t j = 0; j < ncol; ++j) {
-            if (amatTextSkip(in) != 0)
-                return AmatReadError;  // the skip's text, also at the end of the file
-            // A number cut off by the end of the file is an error inside the
-            // matrix, never the normal end, so the matrix is not taken as absent.
             double value = 0;
             float single = 0;
-            int scanned = type == realMatrix ? std::fscanf(in->fp, "%e", &single)
-                                             : std::fscanf(in->fp, "%le", &value);
-            if (scanned != 1) {
-                formatMessage("Error when reading numeric data of matrix \"%s(%ld,%ld)\" from file\n\"%s\"\n",
-                              shownText(header->name), static_cast<long>(nrow), static_cast<long>(ncol),
-                              shownText(in->fileName));
-                return AmatReadError;
-            }
+            if (int status = scanNumber(in, header, &value, &single))
+                return status;
             const size_t k = static_cast<size_t>(i) + static_cast<size_t>(nrow) * static_cast<size_t>(j);
             switch (type) {
             case integerMatrix:
@@ -333,10 +357,7 @@ int amatTextReadChars(AmatInput* in, AmatMatrix* header)
             bool hadNewline = false;
             LineResult got = readLine(in->fp, line, limit, &length, &hadNewline);
             if (got != LineRead) {
-                const char* reason = got == NoLineAtEnd ? "End-Of-File reached." : systemErrorText();
-                formatMessage("Error reading data of text matrix \"%s(%ld,%ld)\" from file \"%s\":\n%s\n",
-                              shownText(header->name), static_cast<long>(nrow), static_cast<long>(ncol),
-                              shownText(in->fileName), reason);
+                reportCharRows(in, header, lineFailureText(got));
                 releaseRows(rows, i);
                 std::free(line);
                 return AmatReadError;
@@ -356,5 +377,32 @@ int amatTextReadChars(AmatInput* in, AmatMatrix* header)
         std::free(line);
     }
     header->ncol = longest;
+    return 0;
+}
+
+int amatTextSkipData(AmatInput* in, const AmatMatrix* header)
+{
+    if (header->type == charMatrix) {
+        // One line a row, whatever the row's width; none of it is kept.
+        for (int32_t i = 0; i < header->nrow; ++i) {
+            char nothing[1];
+            size_t length = 0;
+            bool hadNewline = false;
+            const LineResult got = readLine(in->fp, nothing, 0, &length, &hadNewline);
+            if (got != LineRead)
+                return reportCharRows(in, header, lineFailureText(got));
+        }
+        return 0;
+    }
+    // Every number is scanned, as a read would, since line breaks carry no
+    // meaning. Each one takes a character at least, so a file that ends
+    // ends the walk, however many numbers the header counts.
+    const int64_t count = header->ncol > 0 ? static_cast<int64_t>(header->nrow) * header->ncol : 0;
+    for (int64_t k = 0; k < count; ++k) {
+        double value = 0;
+        float single = 0;
+        if (int status = scanNumber(in, header, &value, &single))
+            return status;
+    }
     return 0;
 }
