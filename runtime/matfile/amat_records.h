@@ -21,6 +21,9 @@ enum AmatMatrixType : int32_t {
     doubleRowMatrix = 5,  // nrow pointers to separately allocated rows of ncol doubles
 };
 
+// Longest matrix name a reader accepts; name buffers hold one more character.
+constexpr int AmatMaxNameLength = 100;
+
 // A named two-dimensional matrix. Column-major: element (i, j), counted from
 // 0, is data[i + nrow * j].
 //

@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "input_stream.h"
 #include "mat4_layout.h"
-#include "matrix_reader.h"
 #include "number_conversion.h"
 
 static_assert(std::endian::native == std::endian::little,

@@ -3,13 +3,9 @@
 // choose the element type, provide storage, read the data.
 #pragma once
 
-#include <cstdint>
 #include <cstdio>
 
 #include "amat_records.h"
-
-// Longest matrix name a reader accepts; name buffers hold one more character.
-constexpr int AmatMaxNameLength = 100;
 
 // 0 when in is open for reading; otherwise AmatReadError with "Matrix file is
 // not open for reading.\n" in messageBuffer, and nothing else touched. Every
@@ -51,7 +47,3 @@ int amatCheckHeader(AmatInput* in, const AmatMatrix* header, AmatMatrix requirem
 // Reads the elements of a binary matrix into the storage of header, by the
 // element type on file (1 integer, 2 float, 3 double, 4 char).
 int amatBinReadData(AmatInput* in, AmatMatrix* header, int typeOnFile, int precision, int strip);
-
-// Bytes from the current position of fp to the end of its file, or -1 when
-// the stream cannot tell (a pipe). The stream keeps its position.
-int64_t amatRemainingBytes(std::FILE* fp);

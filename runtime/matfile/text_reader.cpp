@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "matrix_reader.h"
+#include "input_stream.h"
 #include "number_conversion.h"
 
 namespace {
