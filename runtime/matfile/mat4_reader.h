@@ -16,7 +16,8 @@
 
 #include "amat_records.h"
 
-int amatBinReadHeader(AmatInput* in, AmatMatrix* h, char* nameBuffer, int maxNameLength, int* precision);
+int amatBinReadHeader(AmatInput* in, AmatMatrix* h, char* nameBuffer, int maxNameLength,
+                      int* precision);
 int amatBinReadInt(AmatInput* in, AmatMatrix* h);
 int amatBinReadFloat(AmatInput* in, AmatMatrix* h);
 int amatBinReadDouble(AmatInput* in, AmatMatrix* h);

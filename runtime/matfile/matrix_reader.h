@@ -30,7 +30,8 @@ int amatGetMatrixCore(AmatInput* in, AmatMatrix* m, int forcedRealType, const st
 int amatGetMatrixReal(AmatInput* in, AmatMatrix* m, int forcedRealType);
 
 // amatGetMatrixCore with a position, strip 1.
-int amatGetMatrixResume(AmatInput* in, AmatMatrix* m, int forcedRealType, const std::fpos_t* position);
+int amatGetMatrixResume(AmatInput* in, AmatMatrix* m, int forcedRealType,
+                        const std::fpos_t* position);
 
 // Reads the next header and leaves it pending for the next read of in. The
 // result is the name on file, which the caller owns, or null; *endFlag is 1

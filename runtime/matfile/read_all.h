@@ -14,8 +14,8 @@
 int amatReadAll(AmatInput* in, AmatReadAllItem* items, int count);
 
 // amatOpen's non-zero result, or amatReadAll's.
-int amatReadFile(const char* fileName, const char* className, const char* version, AmatReadAllItem* items,
-                 int count);
+int amatReadFile(const char* fileName, const char* className, const char* version,
+                 AmatReadAllItem* items, int count);
 
 // The first matrix of a file, whatever its name: 0 read, 1 the file did not
 // open, 2 the matrix was not read.
