@@ -136,6 +136,16 @@ struct StraightReads {
         std::fclose(fp);
     }
 
+    // Passes over the matrix of name, the k-th name met, by asking for the
+    // next name, which is the result (null where the reading ends).
+    char* passOver(AmatInput& in, char* name, int k) const
+    {
+        check(k, name, -1);
+        std::free(name);
+        int end = 0;
+        return amatGetName(&in, &end);
+    }
+
     // The k-th name met, and the rows of the matrix read under it (or -1).
     void check(int k, const char* name, int32_t nrow) const
     {

@@ -30,6 +30,19 @@ protected:
     {
         r.status = amatGetMatrixCore(&in, &r.m, 0, nullptr, strip);
     }
+
+    // A binary input named "pipe" on a pipe that the file runs through: a
+    // stream that cannot tell its size. The caller closes *pipe.
+    static AmatInput pipeInput(const std::string& file, std::FILE** pipe)
+    {
+        *pipe = popen(("cat '" + file + "'").c_str(), "r");
+        EXPECT_NE(*pipe, nullptr);
+        AmatInput p{};
+        p.fileName = const_cast<char*>("pipe");
+        p.fp = *pipe;
+        p.format = binaryFormat;
+        return p;
+    }
 };
 
 const std::string twoDoubles = bytesOf(std::vector<double>{1.5, -2.5});
@@ -328,12 +341,9 @@ TEST_F(Mat4Reader, AMatrixWithoutElementsReadsIntoTheCallersBlock)
 TEST_F(Mat4Reader, ShortDataIsDetectedAlsoWhereTheSizeCannotBeKnown)
 {
     const std::string file = writeFile("short.mat", mat4Record(0, 2, 2, "A", bytesOf(std::vector<double>{1, 2, 3})));
-    std::FILE* pipe = popen(("cat '" + file + "'").c_str(), "r");
+    std::FILE* pipe = nullptr;
+    AmatInput p = pipeInput(file, &pipe);
     ASSERT_NE(pipe, nullptr);
-    AmatInput p{};
-    p.fileName = const_cast<char*>("pipe");
-    p.fp = pipe;
-    p.format = binaryFormat;
     ReadMatrix r;
     r.status = amatGetMatrix(&p, &r.m);
     pclose(pipe);
@@ -409,12 +419,9 @@ TEST_F(Mat4Reader, ASecondNamePassesOverTheMatrixOfThePendingHeader)
         SCOPED_TRACE(whole);
         const std::string file =
             writeFile("piped.mat", whole ? cases[0].bytes : mat4Record(0, 2, 2, "A", twoDoubles) + "\x01\x02");
-        std::FILE* pipe = popen(("cat '" + file + "'").c_str(), "r");
+        std::FILE* pipe = nullptr;
+        AmatInput p = pipeInput(file, &pipe);
         ASSERT_NE(pipe, nullptr);
-        AmatInput p{};
-        p.fileName = const_cast<char*>("pipe");
-        p.fp = pipe;
-        p.format = binaryFormat;
         std::free(amatGetName(&p, &end));
         char* second = amatGetName(&p, &end);
         EXPECT_EQ(second != nullptr, whole) << message();

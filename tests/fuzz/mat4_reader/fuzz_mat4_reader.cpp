@@ -149,10 +149,7 @@ void readAll(AmatInput& in, const uint8_t* config, int mode)
             if (!pendingName)
                 return;
             if (config[2] >> (round % 8) & 1) {
-                // Passed over by name: the next name is the next matrix's.
-                straight.check(named++, pendingName, -1);
-                std::free(pendingName);
-                pendingName = amatGetName(&in, &end);
+                pendingName = straight.passOver(in, pendingName, named++);
                 if (!pendingName)
                     return;
             }

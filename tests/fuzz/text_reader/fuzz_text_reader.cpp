@@ -193,10 +193,7 @@ void readAll(AmatInput& in, const uint8_t* config)
             if (!name)
                 return;
             if (config[2] >> (round % 8) & 1) {
-                // Passed over by name: the next name is the next matrix's.
-                straight.check(named++, name, -1);
-                std::free(name);
-                name = amatGetName(&in, &end);
+                name = straight.passOver(in, name, named++);
                 if (!name)
                     return;
             }
