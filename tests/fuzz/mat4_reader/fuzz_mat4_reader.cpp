@@ -6,10 +6,11 @@
 // matrix); bytes 1-3 the type and dimensions of a requirement, or where a
 // growing file first stops; with the name first, byte 2 the matrices passed
 // over by name (bit k: one before the read of round k mod 8), which must
-// leave the names where reads one after the other find them. Every matrix read is checked against its record,
-// written back with the binary writer of its type in the same layout and
-// read again: binary numbers must come back bit for bit. Any crash, leak,
-// sanitizer report or disagreement is a finding.
+// leave the names where reads one after the other find them. Every matrix
+// read is checked against its record, written back with the binary writer of
+// its type in the same layout and read again: binary numbers must come back
+// bit for bit. Any crash, leak, sanitizer report or disagreement is a
+// finding.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
