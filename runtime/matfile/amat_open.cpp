@@ -10,8 +10,7 @@ namespace {
 
 void closeStream(AmatInput* in)
 {
-    if (in->fp)
-        std::fclose(in->fp);
+    if (in->fp) std::fclose(in->fp);
     in->fp = nullptr;
 }
 
@@ -58,8 +57,7 @@ int amatOpen(const char* fileName, const char* className, const char* version, A
 
     in->fp = fileName ? std::fopen(fileName, "r") : nullptr;
     if (!in->fp) {
-        if (!fileName)
-            errno = ENOENT;
+        if (!fileName) errno = ENOENT;
         formatMessage("Not possible to open file \"%s\": %s\n", shownName, systemErrorText());
         return AmatOpenFailed;
     }
@@ -78,8 +76,8 @@ int amatOpen(const char* fileName, const char* className, const char* version, A
             return failOpen(in, atEnd ? AmatOpenEndOfFile : AmatOpenFailed);
         }
         if (second != '1') {
-            formatMessage("Error reading format and version information in first line of \nfile \"%s\": \"#%s\" "
-                          "expected, but \"#%c\" found.\n",
+            formatMessage("Error reading format and version information in first line of \nfile "
+                          "\"%s\": \"#%s\" expected, but \"#%c\" found.\n",
                           shownName, "1", second);
             return failOpen(in, AmatOpenFailed);
         }
@@ -97,15 +95,14 @@ int amatOpen(const char* fileName, const char* className, const char* version, A
     const size_t length = std::strlen(fileName) + 1;
     in->fileName = static_cast<char*>(std::malloc(length));
     if (!in->fileName) {
-        formatMessage("Not possible to allocate enough storage in order to open\nfile \"%s\" for reading of "
-                      "matrices:\n%s\n",
+        formatMessage("Not possible to allocate enough storage in order to open\nfile \"%s\" for "
+                      "reading of matrices:\n%s\n",
                       shownName, systemErrorText());
         return failOpen(in, AmatOpenFailed);
     }
     std::memcpy(in->fileName, fileName, length);
 
-    if (className && std::strcmp(className, "NoClass") == 0)
-        return AmatOpened;
+    if (className && std::strcmp(className, "NoClass") == 0) return AmatOpened;
 
     in->classMatrix.type = charMatrix;
     switch (amatGetMatrix(in, &in->classMatrix)) {
@@ -117,29 +114,32 @@ int amatOpen(const char* fileName, const char* className, const char* version, A
     }
     const char* found = shownText(in->classMatrix.name);
     if (std::strcmp(found, "class") != 0 && std::strcmp(found, "Aclass") != 0) {
-        formatMessage("Not possible to read matrices from file \"%s\",\nbecause the first matrix on file (=\"%s\")\nhas "
-                      "not the name \"class\" or \"Aclass\".\n",
+        formatMessage("Not possible to read matrices from file \"%s\",\nbecause the first matrix "
+                      "on file (=\"%s\")\nhas not the name \"class\" or \"Aclass\".\n",
                       shownName, found);
         return failOpen(in, AmatClassWrong);
     }
     if (in->classMatrix.nrow < 3) {
-        formatMessage("Not possible to read matrices from file \"%s\",\nbecause matrix \"Aclass\" has less than 3 "
-                      "rows.\n(in the first row the class-name, in the second row\nthe version-number and in the "
-                      "third row the description text\nmust be stored)\n",
-                      shownName);
+        formatMessage(
+            "Not possible to read matrices from file \"%s\",\nbecause matrix \"Aclass\" has less "
+            "than 3 rows.\n(in the first row the class-name, in the second row\nthe version-number "
+            "and in the third row the description text\nmust be stored)\n",
+            shownName);
         return failOpen(in, AmatOpenFailed);
     }
     if (!className || std::strcmp(classRow(in, 0), className) != 0) {
-        formatMessage("Not possible to read matrices from file \"%s\",\nbecause the class name (= \"%s\") does not "
-                      "correspond to\nthe required class name (= \"%s\").\nNote, that the class name is stored in the "
-                      "first row\nof the first matrix \"Aclass\" on file.\n",
-                      shownName, classRow(in, 0), shownText(className));
+        formatMessage(
+            "Not possible to read matrices from file \"%s\",\nbecause the class name (= \"%s\") "
+            "does not correspond to\nthe required class name (= \"%s\").\nNote, that the class "
+            "name is stored in the first row\nof the first matrix \"Aclass\" on file.\n",
+            shownName, classRow(in, 0), shownText(className));
         return failOpen(in, AmatClassWrong);
     }
     if (version && std::strcmp(classRow(in, 1), version) != 0) {
-        formatMessage("Not possible to read matrices from file \"%s\",\nbecause the version number  (= \"%s\") does not "
-                      "correspond to\nthe required version number (= \"%s\").\nNote, that the version number is "
-                      "stored in the second row\nof the first matrix \"Aclass\" on file.\n",
+        formatMessage("Not possible to read matrices from file \"%s\",\nbecause the version number "
+                      " (= \"%s\") does not correspond to\nthe required version number (= "
+                      "\"%s\").\nNote, that the version number is stored in the second row\nof the "
+                      "first matrix \"Aclass\" on file.\n",
                       shownName, classRow(in, 1), version);
         return failOpen(in, AmatVersionWrong);
     }
@@ -150,20 +150,19 @@ int amatOpen(const char* fileName, const char* className, const char* version, A
 
 void amatClose(AmatInput* in)
 {
-    if (!in->fp)
-        return;
+    if (!in->fp) return;
     std::fclose(in->fp);
     in->fp = nullptr;
     std::free(in->fileName);
     in->fileName = nullptr;
     amatMatrixFree(&in->classMatrix);
+    if (in->headerPending)
+        std::free(in->header.name);  // the pending header's name, which the input keeps
+    in->header = AmatMatrix{};
     in->headerPending = 0;
 }
 
-int amatGetMatrix(AmatInput* in, AmatMatrix* m)
-{
-    return amatGetMatrixReal(in, m, 0);
-}
+int amatGetMatrix(AmatInput* in, AmatMatrix* m) { return amatGetMatrixReal(in, m, 0); }
 
 char* amatTakeClassName(AmatInput* in) { return takeRow(in, 0); }
 char* amatTakeVersion(AmatInput* in) { return takeRow(in, 1); }

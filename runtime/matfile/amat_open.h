@@ -7,12 +7,12 @@
 
 // Results of amatOpen.
 enum AmatOpenResult : int {
-    AmatOpened = 0,           // the next read gives the first matrix after the class matrix
-    AmatClassNotChar = 1,     // the first matrix is not a char matrix
-    AmatClassWrong = 2,       // not named "class" or "Aclass", or another class name
-    AmatVersionWrong = 3,     // another version
-    AmatOpenEndOfFile = 4,    // the file ends after "#" or before a complete class matrix
-    AmatOpenFailed = 5,       // anything else
+    AmatOpened = 0,         // the next read gives the first matrix after the class matrix
+    AmatClassNotChar = 1,   // the first matrix is not a char matrix
+    AmatClassWrong = 2,     // not named "class" or "Aclass", or another class name
+    AmatVersionWrong = 3,   // another version
+    AmatOpenEndOfFile = 4,  // the file ends after "#" or before a complete class matrix
+    AmatOpenFailed = 5,     // anything else
 };
 
 // className "NoClass": the file has no class matrix, or it is not examined.

@@ -31,17 +31,14 @@ void amatMatrixSet(char* name, int32_t nrow, int32_t ncol, int32_t type, void* d
 
 void amatFreeRows(char** rows, int32_t n)
 {
-    if (!rows)
-        return;
-    for (int32_t i = 0; i < n; ++i)
-        std::free(rows[i]);
+    if (!rows) return;
+    for (int32_t i = 0; i < n; ++i) std::free(rows[i]);
     std::free(rows);
 }
 
 void amatMatrixFree(AmatMatrix* m)
 {
-    if (!m)
-        return;
+    if (!m) return;
     std::free(m->name);
     if (m->type == charMatrix || m->type == doubleRowMatrix)
         amatFreeRows(static_cast<char**>(m->data), m->nrow);

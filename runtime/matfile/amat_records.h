@@ -21,6 +21,9 @@ enum AmatMatrixType : int32_t {
     doubleRowMatrix = 5,  // nrow pointers to separately allocated rows of ncol doubles
 };
 
+// Longest matrix name a reader accepts; name buffers hold one more character.
+constexpr int AmatMaxNameLength = 100;
+
 // A named two-dimensional matrix. Column-major: element (i, j), counted from
 // 0, is data[i + nrow * j].
 //
@@ -33,7 +36,7 @@ struct AmatMatrix {
     char* name;
     int32_t nrow;
     int32_t ncol;
-    int32_t type;      // an AmatMatrixType value
+    int32_t type;  // an AmatMatrixType value
     void* data;
     int32_t capacity;  // doubleRowMatrix: row pointers allocated
     int32_t rowsRead;  // doubleRowMatrix: rows already filled with data
@@ -52,11 +55,11 @@ enum AmatBinaryLayout : int {
 
 // Read status, returned by every read operation.
 enum AmatReadStatus : int {
-    AmatRead = 0,            // the matrix was read
-    AmatNoElements = 1,      // header check only: nrow * ncol is 0 (a valid matrix)
-    AmatNotAsRequired = 2,   // name, type or dimensions differ from the requirement
-    AmatEndOfFile = 3,       // no further matrix (the normal end at a header)
-    AmatReadError = 4,       // unreadable or inconsistent file, failed allocation
+    AmatRead = 0,           // the matrix was read
+    AmatNoElements = 1,     // header check only: nrow * ncol is 0 (a valid matrix)
+    AmatNotAsRequired = 2,  // name, type or dimensions differ from the requirement
+    AmatEndOfFile = 3,      // no further matrix (the normal end at a header)
+    AmatReadError = 4,      // unreadable or inconsistent file, failed allocation
 };
 
 // An input opened for reading matrices.
@@ -68,41 +71,42 @@ struct AmatInput {
     AmatMatrix classMatrix;  // charMatrix of at least 3 rows: class, version, description
     int headerPending;       // 1 when amatGetName read a header that the next read uses
     int pendingPrecision;    // the precision digit of that header (binary files)
-    AmatMatrix header;       // work record of the reader core
+    AmatMatrix header;       // work record of the reader core; while a header is pending it
+                             // holds that header with a copy of its name, the input's own
 };
 
 // An output opened for writing matrices.
 struct AmatOutput {
-    char* fileName;          // copy of the file name; null when writing to standard output
-    std::FILE* fp;           // null when the output is closed
-    int format;              // FileFormat: 0 text, any other value binary
-    int bstruct;             // AmatBinaryLayout of binary matrices after the class matrix
-    int isFile;              // 1 when a named file was opened
-    int32_t matHeader[5];    // MAT level-4 header being written: type, mrows, ncols, imagf, namlen
-    char* rowName;           // copy of the name of the matrix written row by row, or null
-    std::fpos_t rowPosition; // binary: start of the row-wise header; text: right after its name
-    int rowType;             // realMatrix or doubleMatrix
-    int rowLength;           // values per row
-    int rowsWritten;         // rows written so far (text row-wise matrices)
+    char* fileName;           // copy of the file name; null when writing to standard output
+    std::FILE* fp;            // null when the output is closed
+    int format;               // FileFormat: 0 text, any other value binary
+    int bstruct;              // AmatBinaryLayout of binary matrices after the class matrix
+    int isFile;               // 1 when a named file was opened
+    int32_t matHeader[5];     // MAT level-4 header being written: type, mrows, ncols, imagf, namlen
+    char* rowName;            // copy of the name of the matrix written row by row, or null
+    std::fpos_t rowPosition;  // binary: start of the row-wise header; text: right after its name
+    int rowType;              // realMatrix or doubleMatrix
+    int rowLength;            // values per row
+    int rowsWritten;          // rows written so far (text row-wise matrices)
 };
 
 // One matrix of the list that amatPutFileCommented writes.
 struct AmatWriteItem {
     AmatMatrix* matrix;
     int indent;
-    char** rowComments;      // nrow texts, or null
-    const char* comment;     // or null
+    char** rowComments;   // nrow texts, or null
+    const char* comment;  // or null
 };
 
 // One matrix of the list that amatReadAll reads.
 struct AmatReadAllItem {
     AmatMatrix* matrix;  // receives the matrix; its name says which, the rest are requirements
     int required;        // 1: the matrix must be on file, with elements
-    int rowDim;          // 0 none; 1 nrow = nrow of items[rowIndex]; 2 nrow = ncol of items[rowIndex]
-    int colDim;          // 0 none; 1 ncol = nrow of items[colIndex]; 2 ncol = ncol of items[colIndex]
+    int rowDim;          // 0 none; 1 nrow = nrow of items[rowIndex]; 2 nrow = its ncol
+    int colDim;          // 0 none; 1 ncol = nrow of items[colIndex]; 2 ncol = its ncol
     int rowIndex;
     int colIndex;
-    int read;            // set by amatReadAll: 1 when read, with elements
+    int read;  // set by amatReadAll: 1 when read, with elements
 };
 
 // A new record set empty, or null ("Not possible to allocate storage for a

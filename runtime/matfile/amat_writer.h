@@ -18,8 +18,8 @@
 // name, version or " ", description or " ", and in binary files "binTrans"
 // or "binNormal" as bstruct says), always untransposed. bstruct applies to
 // the binary matrices written after it.
-int amatPutOpen(const char* fileName, int format, int bstruct, const char* className, const char* version,
-                const char* description, AmatOutput* out);
+int amatPutOpen(const char* fileName, int format, int bstruct, const char* className,
+                const char* version, const char* description, AmatOutput* out);
 
 // Closes the stream (standard output is flushed, never closed) and releases
 // the record's texts. A closed record may be closed again.
@@ -34,12 +34,14 @@ void amatPutAttach(std::FILE* stream, const char* name, AmatOutput* out);
 // indent go to text files only.
 int amatPut(AmatOutput* out, AmatMatrix matrix);
 int amatPutPad(AmatOutput* out, AmatMatrix matrix, char pad);
-int amatPutCommented(AmatOutput* out, AmatMatrix matrix, const char* comment, char* const* rowComments, int indent);
-int amatPutDispatch(AmatOutput* out, AmatMatrix matrix, const char* comment, char* const* rowComments, int indent,
-                    char pad);
+int amatPutCommented(AmatOutput* out, AmatMatrix matrix, const char* comment,
+                     char* const* rowComments, int indent);
+int amatPutDispatch(AmatOutput* out, AmatMatrix matrix, const char* comment,
+                    char* const* rowComments, int indent, char pad);
 
 // A file of one matrix, without class matrix, untransposed.
 int amatPutFile(const char* fileName, int format, AmatMatrix matrix);
 // A file with a class matrix and the items with their comments, in order.
-int amatPutFileCommented(const char* fileName, int format, const char* className, const char* version,
-                         const char* description, const AmatWriteItem* items, int count);
+int amatPutFileCommented(const char* fileName, int format, const char* className,
+                         const char* version, const char* description, const AmatWriteItem* items,
+                         int count);

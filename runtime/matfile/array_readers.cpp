@@ -69,15 +69,17 @@ void reserveOrReport(AmatMatrix* m, std::int64_t n, std::int64_t room, TempPoolK
 }
 
 std::int64_t realRoom() { return kRealPoolCapacity - (tempPoolState.realTop - realPool); }
-std::int64_t integerRoom() { return kIntegerPoolCapacity - (tempPoolState.integerTop - integerPool); }
+std::int64_t integerRoom()
+{
+    return kIntegerPoolCapacity - (tempPoolState.integerTop - integerPool);
+}
 std::int64_t stringPointerRoom()
 {
     return kStringPointerPoolCapacity - (tempPoolState.stringPointerTop - stringPointerPool);
 }
 
 // A record of ndims sizes from the dims pool, every size 0.
-template <class T>
-ArrayRecord<T> emptyResult(std::int32_t ndims)
+template <class T> ArrayRecord<T> emptyResult(std::int32_t ndims)
 {
     ArrayRecord<T> r;
     r.ndims = ndims;
@@ -89,7 +91,8 @@ ArrayRecord<T> emptyResult(std::int32_t ndims)
 
 }  // namespace
 
-RealArray realArrayReadMatrixSized(const char* fileName, const char* matrixName, std::int32_t r, std::int32_t c)
+RealArray realArrayReadMatrixSized(const char* fileName, const char* matrixName, std::int32_t r,
+                                   std::int32_t c)
 {
     RealArray result = realArrayCreateMatrix(r, c);
     const std::int64_t rows = r, columns = c;
@@ -136,7 +139,8 @@ RealArray realArrayReadMatrix(const char* fileName, const char* matrixName, std:
     return vectorFlag == 1 ? realArrayVectorView(result) : result;
 }
 
-IntegerArray integerArrayReadMatrix(const char* fileName, const char* matrixName, std::int32_t vectorFlag)
+IntegerArray integerArrayReadMatrix(const char* fileName, const char* matrixName,
+                                    std::int32_t vectorFlag)
 {
     IntegerArray result = emptyResult<std::int32_t>(2);
     result.data = tempAllocInteger(0);
@@ -156,7 +160,8 @@ IntegerArray integerArrayReadMatrix(const char* fileName, const char* matrixName
     return vectorFlag == 1 ? integerArrayVectorView(result) : result;
 }
 
-StringArray stringArrayReadVector(const char* fileName, const char* matrixName, std::int32_t vectorFlag)
+StringArray stringArrayReadVector(const char* fileName, const char* matrixName,
+                                  std::int32_t vectorFlag)
 {
     StringArray result = emptyResult<char*>(1);
     result.data = tempAllocStringPtr(0);
@@ -172,7 +177,8 @@ StringArray stringArrayReadVector(const char* fileName, const char* matrixName, 
             // The rows the read allocated become the array's texts; only the
             // row array and the name are released.
             char** rows = static_cast<char**>(m.data);
-            for (std::int32_t k = 0; k < m.nrow; ++k) result.data[k] = rows[k] ? rows[k] : emptyText;
+            for (std::int32_t k = 0; k < m.nrow; ++k)
+                result.data[k] = rows[k] ? rows[k] : emptyText;
             std::free(rows);
             std::free(m.name);
         }

@@ -24,18 +24,21 @@ IntegerArray readMatrixSize(const char* fileName, const char* matrixName);
 
 // The matrix as nrow x ncol doubles (zeros for a char matrix), or with
 // vectorFlag 1 as a vector of nrow * ncol.
-RealArray realArrayReadMatrix(const char* fileName, const char* matrixName, std::int32_t vectorFlag);
+RealArray realArrayReadMatrix(const char* fileName, const char* matrixName,
+                              std::int32_t vectorFlag);
 
 // The matrix as nrow x ncol integers; only an integer matrix on file gives its
 // values, any other type zeros. With vectorFlag 1 a vector.
-IntegerArray integerArrayReadMatrix(const char* fileName, const char* matrixName, std::int32_t vectorFlag);
+IntegerArray integerArrayReadMatrix(const char* fileName, const char* matrixName,
+                                    std::int32_t vectorFlag);
 
 // The rows of a char matrix as nrow texts, with the trailing blanks of binary
 // rows kept (only trailing NULs go); a null row is an empty text. A matrix of
 // another type counts as absent. With vectorFlag 1 a vector view. The texts
 // are heap storage that nothing releases (a deliberate leak, on the
 // LeakSanitizer suppression list).
-StringArray stringArrayReadVector(const char* fileName, const char* matrixName, std::int32_t vectorFlag);
+StringArray stringArrayReadVector(const char* fileName, const char* matrixName,
+                                  std::int32_t vectorFlag);
 
 // The first element of the readers above (0, 0 or "" when there is none).
 double realReadScalar(const char* fileName, const char* matrixName);

@@ -12,20 +12,21 @@
 namespace {
 
 // Sizes of the matrix an array is written as.
-template <class T>
-std::int32_t firstSize(ArrayRecord<T> a)
-{
-    return a.ndims >= 1 ? a.dims[0] : 1;
-}
+template <class T> std::int32_t firstSize(ArrayRecord<T> a) { return a.ndims >= 1 ? a.dims[0] : 1; }
 
-template <class T>
-std::int32_t secondSize(ArrayRecord<T> a)
+template <class T> std::int32_t secondSize(ArrayRecord<T> a)
 {
     return a.ndims >= 2 ? a.dims[1] : 1;
 }
 
-std::int64_t roomFor(const double*) { return kRealPoolCapacity - (tempPoolState.realTop - realPool); }
-std::int64_t roomFor(const std::int32_t*) { return kIntegerPoolCapacity - (tempPoolState.integerTop - integerPool); }
+std::int64_t roomFor(const double*)
+{
+    return kRealPoolCapacity - (tempPoolState.realTop - realPool);
+}
+std::int64_t roomFor(const std::int32_t*)
+{
+    return kIntegerPoolCapacity - (tempPoolState.integerTop - integerPool);
+}
 std::int64_t roomFor(char* const*)
 {
     return kStringPointerPoolCapacity - (tempPoolState.stringPointerTop - stringPointerPool);
@@ -38,8 +39,7 @@ TempPoolKind poolOf(char* const*) { return TempPoolStringPointer; }
 // True when the first two sizes of a cover no more elements than it holds;
 // not so when a later size is 0, and the matrix written would then be read
 // from beyond its elements.
-template <class T>
-bool coversItsElements(ArrayRecord<T> a)
+template <class T> bool coversItsElements(ArrayRecord<T> a)
 {
     const std::int64_t rows = firstSize(a), columns = secondSize(a);
     return rows < 0 || columns < 0 || rows * columns <= arrayCount(a);
@@ -50,8 +50,7 @@ bool coversItsElements(ArrayRecord<T> a)
 // d1 * d2 elements. When they do not fit, or the sizes disagree, the output
 // is closed before the pools or the view report it, so that the unwinding of
 // errorTrap leaves no file open.
-template <class T>
-void reserveOrReport(AmatOutput* out, va_list* groups, ArrayRecord<T> a)
+template <class T> void reserveOrReport(AmatOutput* out, va_list* groups, ArrayRecord<T> a)
 {
     const std::int64_t rows = firstSize(a), columns = secondSize(a);
     const bool negative = rows < 0 || columns < 0;
@@ -90,7 +89,8 @@ bool writeGroup(AmatOutput* out, va_list* groups)
         }
         case charMatrix: {
             char* row = const_cast<char*>(va_arg(*groups, const char*));
-            amatMatrixSet(name, 1, row ? static_cast<std::int32_t>(std::strlen(row)) : 0, charMatrix, &row, &m);
+            amatMatrixSet(name, 1, row ? static_cast<std::int32_t>(std::strlen(row)) : 0,
+                          charMatrix, &row, &m);
             amatPutPad(out, m, '\0');
             return true;
         }
@@ -128,7 +128,8 @@ bool writeGroup(AmatOutput* out, va_list* groups)
         std::int32_t longest = 0;
         for (std::int32_t k = 0; k < rows; ++k) {
             const std::size_t length = copy.data[k] ? std::strlen(copy.data[k]) : 0;
-            if (length > static_cast<std::size_t>(longest)) longest = static_cast<std::int32_t>(length);
+            if (length > static_cast<std::size_t>(longest))
+                longest = static_cast<std::int32_t>(length);
         }
         amatMatrixSet(name, rows, longest, charMatrix, copy.data, &m);
         amatPut(out, m);
@@ -161,7 +162,8 @@ int realArrayWriteMatrix(const char* fileName, const char* matrixName, RealArray
     TempPoolState saved = tempPoolMark();
     RealArray copy = realArrayToColumnMajor(a);
     AmatMatrix m;
-    amatMatrixSet(const_cast<char*>(matrixName), firstSize(a), secondSize(a), doubleMatrix, copy.data, &m);
+    amatMatrixSet(const_cast<char*>(matrixName), firstSize(a), secondSize(a), doubleMatrix,
+                  copy.data, &m);
     const int failed = amatPutFile(fileName, binaryFormat, m);
     tempPoolRestore(saved);
     return failed == 0 ? 1 : 0;

@@ -81,7 +81,8 @@ void initDataMatrixCache()
     dataMatrixCache.count = 0;
 }
 
-int lookupDataMatrix(const char* fileName, const char* matrixName, int requiredType, AmatMatrix** matrix)
+int lookupDataMatrix(const char* fileName, const char* matrixName, int requiredType,
+                     AmatMatrix** matrix)
 {
     for (int k = 0; k < dataMatrixCache.count; ++k) {
         AmatMatrix* m = dataMatrixCache.matrices[k];
@@ -115,7 +116,8 @@ int loadDataFile(const char* fileName)
             return 0;
         }
         if (status != AmatRead) {
-            std::snprintf(cacheMessage, sizeof cacheMessage, "Error reading matrix:\n%s\n", messageBuffer);
+            std::snprintf(cacheMessage, sizeof cacheMessage, "Error reading matrix:\n%s\n",
+                          messageBuffer);
             abandonRead(&in, m);
             errorTrap(cacheMessage);
         }
@@ -147,7 +149,8 @@ int findDataMatrix(const char* argument, int requiredType, AmatMatrix** matrix)
     }
     int index = lookupDataMatrix(fileName, matrixName, requiredType, matrix);
     if (index >= 0) return index;
-    if (loadDataFile(fileName) == 1) failFormatted("Simulator could not find the data file %s.", fileName);
+    if (loadDataFile(fileName) == 1)
+        failFormatted("Simulator could not find the data file %s.", fileName);
     index = lookupDataMatrix(fileName, matrixName, requiredType, matrix);
     if (index >= 0) return index;
     failFormatted("Simulator could not find matrix %s in file %s.", matrixName, fileName);

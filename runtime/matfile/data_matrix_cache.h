@@ -20,10 +20,10 @@ constexpr int DataMatrixCacheCapacity = 1000;
 constexpr int DataMatrixAbsent = -2;
 
 struct DataMatrixCache {
-    AmatMatrix* matrices[DataMatrixCacheCapacity];  // in the order read; an index is stable for good
+    AmatMatrix* matrices[DataMatrixCacheCapacity];  // in the order read; an index stays for good
     char* fileNames[DataMatrixCacheCapacity];       // the file each matrix came from
     int count;
-    int setupNeeded;                                // 1 at load, 0 after initDataMatrixCache
+    int setupNeeded;  // 1 at load, 0 after initDataMatrixCache
 };
 
 extern DataMatrixCache dataMatrixCache;
@@ -49,7 +49,8 @@ int findDataMatrix(const char* argument, int requiredType, AmatMatrix** matrix);
 // The first cached matrix of that name and file: its index, with *matrix set;
 // DataMatrixAbsent when none. One of another type than requiredType goes to
 // errorTrap. Needs the set-up.
-int lookupDataMatrix(const char* fileName, const char* matrixName, int requiredType, AmatMatrix** matrix);
+int lookupDataMatrix(const char* fileName, const char* matrixName, int requiredType,
+                     AmatMatrix** matrix);
 
 // Appends every matrix of the file to the cache: 0, or 1 when the file does
 // not open. A read error, a full cache or no memory go to errorTrap; the

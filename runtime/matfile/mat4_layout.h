@@ -14,7 +14,13 @@ constexpr int32_t Mat4IntegerCode = 20;
 constexpr int32_t Mat4CharCode = 51;
 
 // Slots of AmatOutput::matHeader.
-enum Mat4HeaderSlot : int { Mat4Type = 0, Mat4Mrows = 1, Mat4Ncols = 2, Mat4Imagf = 3, Mat4Namlen = 4 };
+enum Mat4HeaderSlot : int {
+    Mat4Type = 0,
+    Mat4Mrows = 1,
+    Mat4Ncols = 2,
+    Mat4Imagf = 3,
+    Mat4Namlen = 4
+};
 
 struct Mat4Header {
     int32_t type;
@@ -27,7 +33,8 @@ struct Mat4Header {
 inline int32_t mat4DecodeInt(const unsigned char* p)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+                                static_cast<uint32_t>(p[2]) << 16 |
+                                static_cast<uint32_t>(p[3]) << 24);
 }
 
 inline Mat4Header mat4DecodeHeader(const unsigned char* bytes)

@@ -16,8 +16,15 @@
 
 #include "amat_records.h"
 
-int amatBinReadHeader(AmatInput* in, AmatMatrix* h, char* nameBuffer, int maxNameLength, int* precision);
+int amatBinReadHeader(AmatInput* in, AmatMatrix* h, char* nameBuffer, int maxNameLength,
+                      int* precision);
 int amatBinReadInt(AmatInput* in, AmatMatrix* h);
 int amatBinReadFloat(AmatInput* in, AmatMatrix* h);
 int amatBinReadDouble(AmatInput* in, AmatMatrix* h);
 int amatBinReadChars(AmatInput* in, AmatMatrix* h, int precision, int strip);
+
+// Passes over the elements of the record whose header h holds (type on file
+// 1 to 4, dimensions not negative, precision digit as read), bounded by the
+// bytes the file still holds. Returns 0, or 4 with the text that a read of
+// the record would give where its data end.
+int amatBinSkipData(AmatInput* in, const AmatMatrix* h, int precision);

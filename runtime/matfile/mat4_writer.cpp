@@ -12,15 +12,16 @@ namespace {
 
 int reportWrite(const AmatOutput* out, const char* name, int32_t nrow, int32_t ncol)
 {
-    formatMessage("Error when writing matrix \"%s(%ld,%ld)\" to file \"%s\":\n%s\n", shownText(name),
-                  static_cast<long>(nrow), static_cast<long>(ncol), shownFileName(out->fileName), systemErrorText());
+    formatMessage("Error when writing matrix \"%s(%ld,%ld)\" to file \"%s\":\n%s\n",
+                  shownText(name), static_cast<long>(nrow), static_cast<long>(ncol),
+                  shownFileName(out->fileName), systemErrorText());
     return 1;
 }
 
 int reportRowWise(const AmatOutput* out)
 {
-    formatMessage("Error when writing matrix \"%s\" row-wise to file \"%s\":\n%s\n", shownText(out->rowName),
-                  shownFileName(out->fileName), systemErrorText());
+    formatMessage("Error when writing matrix \"%s\" row-wise to file \"%s\":\n%s\n",
+                  shownText(out->rowName), shownFileName(out->fileName), systemErrorText());
     return 1;
 }
 
@@ -49,20 +50,18 @@ bool writeHead(AmatOutput* out, int32_t code, const char* name, int32_t nrow, in
 // stand for a write of most of the address space.
 bool validDimensions(int32_t nrow, int32_t ncol)
 {
-    if (nrow >= 0 && ncol >= 0)
-        return true;
+    if (nrow >= 0 && ncol >= 0) return true;
     errno = EINVAL;
     return false;
 }
 
-template <typename T>
-int putNumbers(AmatOutput* out, int32_t code, const char* name, int32_t nrow, int32_t ncol, const T* data)
+template <typename T> int putNumbers(AmatOutput* out, int32_t code, const char* name, int32_t nrow,
+                                     int32_t ncol, const T* data)
 {
     if (!validDimensions(nrow, ncol) || !writeHead(out, code, name, nrow, ncol))
         return reportWrite(out, name, nrow, ncol);
     const size_t count = static_cast<size_t>(nrow) * static_cast<size_t>(ncol);
-    if (count == 0)
-        return 0;
+    if (count == 0) return 0;
     if (out->bstruct == binNormal) {
         if (std::fwrite(data, sizeof(T), count, out->fp) != count)
             return reportWrite(out, name, nrow, ncol);
@@ -70,38 +69,43 @@ int putNumbers(AmatOutput* out, int32_t code, const char* name, int32_t nrow, in
     }
     for (int32_t i = 0; i < nrow; ++i)
         for (int32_t j = 0; j < ncol; ++j)
-            if (std::fwrite(&data[static_cast<size_t>(i) + static_cast<size_t>(nrow) * j], sizeof(T), 1, out->fp) != 1)
+            if (std::fwrite(&data[static_cast<size_t>(i) + static_cast<size_t>(nrow) * j],
+                            sizeof(T), 1, out->fp) != 1)
                 return reportWrite(out, name, nrow, ncol);
     return 0;
 }
 
 }  // namespace
 
-int amatBinPutInt(AmatOutput* out, const char* name, int32_t nrow, int32_t ncol, const int32_t* data)
+int amatBinPutInt(AmatOutput* out, const char* name, int32_t nrow, int32_t ncol,
+                  const int32_t* data)
 {
     return putNumbers(out, Mat4IntegerCode, name, nrow, ncol, data);
 }
 
-int amatBinPutFloat(AmatOutput* out, const char* name, int32_t nrow, int32_t ncol, const float* data)
+int amatBinPutFloat(AmatOutput* out, const char* name, int32_t nrow, int32_t ncol,
+                    const float* data)
 {
     return putNumbers(out, Mat4FloatCode, name, nrow, ncol, data);
 }
 
-int amatBinPutDouble(AmatOutput* out, const char* name, int32_t nrow, int32_t ncol, const double* data)
+int amatBinPutDouble(AmatOutput* out, const char* name, int32_t nrow, int32_t ncol,
+                     const double* data)
 {
     return putNumbers(out, Mat4DoubleCode, name, nrow, ncol, data);
 }
 
-int amatBinPutDoubleRows(AmatOutput* out, const char* name, int32_t nrow, int32_t ncol, AmatMatrix matrix)
+int amatBinPutDoubleRows(AmatOutput* out, const char* name, int32_t nrow, int32_t ncol,
+                         AmatMatrix matrix)
 {
     if (!validDimensions(nrow, ncol) || !writeHead(out, Mat4DoubleCode, name, nrow, ncol))
         return reportWrite(out, name, nrow, ncol);
     auto* const* rows = static_cast<double* const*>(matrix.data);
-    if (static_cast<int64_t>(nrow) * ncol == 0)
-        return 0;
+    if (static_cast<int64_t>(nrow) * ncol == 0) return 0;
     if (out->bstruct != binNormal) {
         for (int32_t i = 0; i < nrow; ++i)
-            if (std::fwrite(rows[i], sizeof(double), static_cast<size_t>(ncol), out->fp) != static_cast<size_t>(ncol))
+            if (std::fwrite(rows[i], sizeof(double), static_cast<size_t>(ncol), out->fp) !=
+                static_cast<size_t>(ncol))
                 return reportWrite(out, name, nrow, ncol);
         return 0;
     }
@@ -112,30 +116,26 @@ int amatBinPutDoubleRows(AmatOutput* out, const char* name, int32_t nrow, int32_
     return 0;
 }
 
-int amatBinPutChars(AmatOutput* out, const char* name, int32_t nrow, int32_t ncol, char* const* rows, char pad)
+int amatBinPutChars(AmatOutput* out, const char* name, int32_t nrow, int32_t ncol,
+                    char* const* rows, char pad)
 {
-    if (nrow == 0)
-        ncol = 0;  // as messages show it
-    if (!validDimensions(nrow, 0))
-        return reportWrite(out, name, nrow, ncol);
+    if (nrow == 0) ncol = 0;  // as messages show it
+    if (!validDimensions(nrow, 0)) return reportWrite(out, name, nrow, ncol);
     auto row = [rows](int32_t i) -> const char* { return rows && rows[i] ? rows[i] : ""; };
     size_t longest = 0;
-    for (int32_t i = 0; i < nrow; ++i)
-        longest = std::max(longest, std::strlen(row(i)));
+    for (int32_t i = 0; i < nrow; ++i) longest = std::max(longest, std::strlen(row(i)));
     if (longest > INT32_MAX) {
         errno = EFBIG;
         return reportWrite(out, name, nrow, ncol);
     }
     const int32_t width = static_cast<int32_t>(longest);
-    if (!writeHead(out, Mat4CharCode, name, nrow, width))
-        return reportWrite(out, name, nrow, ncol);
+    if (!writeHead(out, Mat4CharCode, name, nrow, width)) return reportWrite(out, name, nrow, ncol);
     if (out->bstruct == binNormal) {
         // Character c of every row, then c + 1.
-        auto* lengths = static_cast<size_t*>(std::malloc(std::max<size_t>(static_cast<size_t>(nrow), 1) * sizeof(size_t)));
-        if (!lengths)
-            return reportWrite(out, name, nrow, ncol);
-        for (int32_t i = 0; i < nrow; ++i)
-            lengths[i] = std::strlen(row(i));
+        auto* lengths = static_cast<size_t*>(
+            std::malloc(std::max<size_t>(static_cast<size_t>(nrow), 1) * sizeof(size_t)));
+        if (!lengths) return reportWrite(out, name, nrow, ncol);
+        for (int32_t i = 0; i < nrow; ++i) lengths[i] = std::strlen(row(i));
         for (int32_t c = 0; c < width; ++c)
             for (int32_t i = 0; i < nrow; ++i) {
                 const char byte = static_cast<size_t>(c) < lengths[i] ? row(i)[c] : pad;
@@ -161,8 +161,7 @@ int amatBinPutChars(AmatOutput* out, const char* name, int32_t nrow, int32_t nco
 
 int amatBinPutRheader(AmatOutput* out)
 {
-    if (std::fgetpos(out->fp, &out->rowPosition) != 0)
-        return reportRowWise(out);
+    if (std::fgetpos(out->fp, &out->rowPosition) != 0) return reportRowWise(out);
     const size_t length = std::strlen(shownText(out->rowName)) + 1;
     out->matHeader[Mat4Type] = out->rowType == doubleMatrix ? Mat4DoubleCode : Mat4FloatCode;
     out->matHeader[Mat4Mrows] = out->rowLength;
@@ -179,7 +178,6 @@ int amatBinPutRdims(AmatOutput* out)
     std::fpos_t here;
     if (std::fgetpos(out->fp, &here) != 0 || std::fsetpos(out->fp, &out->rowPosition) != 0)
         return reportRowWise(out);
-    if (!writeHeader(out) || std::fsetpos(out->fp, &here) != 0)
-        return reportRowWise(out);
+    if (!writeHeader(out) || std::fsetpos(out->fp, &here) != 0) return reportRowWise(out);
     return 0;
 }

@@ -24,7 +24,4 @@ void formatMessage(const char* format, ...)
     va_end(arguments);
 }
 
-const char* systemErrorText()
-{
-    return std::strerror(errno);
-}
+const char* systemErrorText() { return std::strerror(errno); }

@@ -12,8 +12,7 @@ extern char messageBuffer[MessageBufferSize];
 
 // Formats a description into messageBuffer (printf conventions).
 void formatMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void formatMessageList(const char* format, va_list arguments)
-    __attribute__((format(printf, 1, 0)));
+void formatMessageList(const char* format, va_list arguments) __attribute__((format(printf, 1, 0)));
 
 // The C library's description of the current errno. Call it before any other
 // library call can change errno.

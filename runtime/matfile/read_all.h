@@ -9,12 +9,13 @@
 // matrix on file must be one of the items. Returns 0, 4 (a header that
 // cannot be read, a matrix that ends with the file) or 5 (anything else);
 // the input is closed on every path. What was read stays in the items'
-// records (read set) for the caller to release.
+// records (read set) for the caller to release. An input that is not open
+// gives 4 with the list untouched (amatCheckOpen).
 int amatReadAll(AmatInput* in, AmatReadAllItem* items, int count);
 
 // amatOpen's non-zero result, or amatReadAll's.
-int amatReadFile(const char* fileName, const char* className, const char* version, AmatReadAllItem* items,
-                 int count);
+int amatReadFile(const char* fileName, const char* className, const char* version,
+                 AmatReadAllItem* items, int count);
 
 // The first matrix of a file, whatever its name: 0 read, 1 the file did not
 // open, 2 the matrix was not read.

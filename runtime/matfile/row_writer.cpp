@@ -13,15 +13,16 @@ namespace {
 
 int reportFormat(const AmatOutput* out, const char* name)
 {
-    formatMessage("Error should never occur when writing matrix \"%s\" to\nfile \"%s\" (file.format = %ld)\n",
-                  shownText(name), shownFileName(out->fileName), static_cast<long>(out->format));
+    formatMessage(
+        "Error should never occur when writing matrix \"%s\" to\nfile \"%s\" (file.format = %ld)\n",
+        shownText(name), shownFileName(out->fileName), static_cast<long>(out->format));
     return 1;
 }
 
 int reportRowWise(const AmatOutput* out, int error)
 {
-    formatMessage("Error when writing matrix \"%s\" row-wise to file \"%s\":\n%s\n", shownText(out->rowName),
-                  shownFileName(out->fileName), std::strerror(error));
+    formatMessage("Error when writing matrix \"%s\" row-wise to file \"%s\":\n%s\n",
+                  shownText(out->rowName), shownFileName(out->fileName), std::strerror(error));
     return 1;
 }
 
@@ -47,14 +48,13 @@ bool rowAccepted(const AmatOutput* out, int rowType)
 
 template <typename T> int appendRow(AmatOutput* out, const T* row, int rowType)
 {
-    if (!rowAccepted(out, rowType))
-        return reportRow(out, rowsSoFar(out) + 1, EINVAL);
+    if (!rowAccepted(out, rowType)) return reportRow(out, rowsSoFar(out) + 1, EINVAL);
     errno = 0;
     if (out->format == textFormat) {
-        int result = rowType == realMatrix ? amatTextPutRfloat(out, reinterpret_cast<const float*>(row))
-                                           : amatTextPutRdouble(out, reinterpret_cast<const double*>(row));
-        if (result != 0)
-            return result;
+        int result = rowType == realMatrix
+                         ? amatTextPutRfloat(out, reinterpret_cast<const float*>(row))
+                         : amatTextPutRdouble(out, reinterpret_cast<const double*>(row));
+        if (result != 0) return result;
         amatTextPutRdims(out);  // a failed rewrite leaves only its text
     } else if (out->format == binaryFormat) {
         const size_t n = static_cast<size_t>(out->rowLength);
@@ -78,28 +78,30 @@ template <typename T> int appendRow(AmatOutput* out, const T* row, int rowType)
 int amatPutRinit(AmatOutput* out, const char* name, int rowLength, int rowType)
 {
     if (!out->isFile) {
-        formatMessage("Not possible to use functions amatPutRxxx, in order to write\nmatrix \"%s\" row-wise, because "
-                      "output stream is no file, but stdout.\n",
+        formatMessage("Not possible to use functions amatPutRxxx, in order to write\nmatrix \"%s\" "
+                      "row-wise, because output stream is no file, but stdout.\n",
                       shownText(name));
         return 1;
     }
-    if (rowType == doubleRowMatrix)
-        rowType = doubleMatrix;
+    if (rowType == doubleRowMatrix) rowType = doubleMatrix;
     if (rowType != realMatrix && rowType != doubleMatrix) {
-        formatMessage("Wrong argument \"type\" (= %ld) in function amatPutRinit,\nwhen initializing writing of matrix "
-                      "\"%s\" to file \"%s\".\n(type = realMatrix or doubleMatrix required).\n",
-                      static_cast<long>(rowType), shownText(name), shownFileName(out->fileName));
+        formatMessage(
+            "Wrong argument \"type\" (= %ld) in function amatPutRinit,\nwhen initializing writing "
+            "of matrix \"%s\" to file \"%s\".\n(type = realMatrix or doubleMatrix required).\n",
+            static_cast<long>(rowType), shownText(name), shownFileName(out->fileName));
         return 1;
     }
     if (out->bstruct != binTrans) {
-        formatMessage("In order to write matrix \"%s\" row-wise to file \"%s\",\nthe file has to be opened with "
-                      "\"bstruct = binTrans\" and not\nwith \"bstruct = binNormal\" (function amatPutOpen).\n",
+        formatMessage("In order to write matrix \"%s\" row-wise to file \"%s\",\nthe file has to "
+                      "be opened with \"bstruct = binTrans\" and not\nwith \"bstruct = binNormal\" "
+                      "(function amatPutOpen).\n",
                       shownText(name), shownFileName(out->fileName));
         return 1;
     }
     if (!out->fp || rowLength < 0) {
-        formatMessage("Error when writing matrix \"%s\" row-wise to file \"%s\":\n%s\n", shownText(name),
-                      shownFileName(out->fileName), std::strerror(out->fp ? EINVAL : EBADF));
+        formatMessage("Error when writing matrix \"%s\" row-wise to file \"%s\":\n%s\n",
+                      shownText(name), shownFileName(out->fileName),
+                      std::strerror(out->fp ? EINVAL : EBADF));
         return 1;
     }
     // A row-wise matrix left unfinished gives its name up.
@@ -109,8 +111,8 @@ int amatPutRinit(AmatOutput* out, const char* name, int rowLength, int rowType)
     const size_t n = std::strlen(text) + 1;
     char* copy = static_cast<char*>(std::malloc(n));
     if (!copy) {
-        formatMessage("Not possible to allocate enough storage in order to open\nfile \"%s\" for writing of matrix "
-                      "\"%s\":\n%s\n",
+        formatMessage("Not possible to allocate enough storage in order to open\nfile \"%s\" for "
+                      "writing of matrix \"%s\":\n%s\n",
                       shownFileName(out->fileName), text, systemErrorText());
         return 1;
     }
@@ -127,30 +129,22 @@ int amatPutRinit(AmatOutput* out, const char* name, int rowLength, int rowType)
         result = amatBinPutRheader(out);
     else
         return reportFormat(out, name);
-    if (result != 0)
-        return result;
+    if (result != 0) return result;
     // The header is on disk: the matrix is there, without rows.
     if (std::fflush(out->fp) != 0 || std::ferror(out->fp))
         return reportRowWise(out, errno ? errno : EIO);
     return 0;
 }
 
-int amatPutRfloat(AmatOutput* out, const float* row)
-{
-    return appendRow(out, row, realMatrix);
-}
+int amatPutRfloat(AmatOutput* out, const float* row) { return appendRow(out, row, realMatrix); }
 
-int amatPutRdouble(AmatOutput* out, const double* row)
-{
-    return appendRow(out, row, doubleMatrix);
-}
+int amatPutRdouble(AmatOutput* out, const double* row) { return appendRow(out, row, doubleMatrix); }
 
 int amatPutRclose(AmatOutput* out)
 {
     // Nothing to finish without a row-wise matrix begun: the rewrite would
     // go to a position that belongs to no header.
-    if (!out->fp || !out->rowName)
-        return 0;
+    if (!out->fp || !out->rowName) return 0;
     errno = 0;
     int result = 0;
     if (out->format == binaryFormat) {
@@ -158,16 +152,14 @@ int amatPutRclose(AmatOutput* out)
         out->rowName = nullptr;
         result = amatBinPutRdims(out);
     } else if (out->format == textFormat) {
-        if (std::fputs("\n", out->fp) == EOF)
-            return reportRowWise(out, errno);
+        if (std::fputs("\n", out->fp) == EOF) return reportRowWise(out, errno);
         std::free(out->rowName);
         out->rowName = nullptr;
         result = amatTextPutRdims(out);
     } else {
         return reportFormat(out, out->rowName);
     }
-    if (result != 0)
-        return result;
+    if (result != 0) return result;
     if (std::fflush(out->fp) != 0 || std::ferror(out->fp))
         return reportRowWise(out, errno ? errno : EIO);
     return 0;

@@ -18,8 +18,8 @@ char** amatTextGen(const char* prefix, int32_t n)
 {
     auto** rows = static_cast<char**>(allocateArray(n, sizeof(char*)));
     if (!rows) {
-        formatMessage("Not possible to allocate storage for %ld character pointers\nin order to generate a default "
-                      "text matrix.\n",
+        formatMessage("Not possible to allocate storage for %ld character pointers\nin order to "
+                      "generate a default text matrix.\n",
                       static_cast<long>(n));
         return nullptr;
     }
@@ -46,8 +46,8 @@ char** amatTextGenElem(char** rows, const char* prefix, int32_t from, int32_t to
         char* text = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
         if (!text) {
             amatFreeRows(rows, static_cast<int32_t>(k));
-            formatMessage("Not possible to allocate storage for %ld characters, in\norder to generate a default "
-                          "name for text matrix element %ld.\n",
+            formatMessage("Not possible to allocate storage for %ld characters, in\norder to "
+                          "generate a default name for text matrix element %ld.\n",
                           static_cast<long>(size), static_cast<long>(k));
             return nullptr;
         }
@@ -56,9 +56,10 @@ char** amatTextGenElem(char** rows, const char* prefix, int32_t from, int32_t to
         rows[k] = text;
         if (written != prefixLength + digits) {
             amatFreeRows(rows, static_cast<int32_t>(k + 1));
-            formatMessage("Error should never occur when generating default text matrix\nwith procedure "
-                          "amatTextGenElem (number of written characters = %ld,should be %ld).\n",
-                          static_cast<long>(written), static_cast<long>(prefixLength + digits));
+            formatMessage(
+                "Error should never occur when generating default text matrix\nwith procedure "
+                "amatTextGenElem (number of written characters = %ld,should be %ld).\n",
+                static_cast<long>(written), static_cast<long>(prefixLength + digits));
             return nullptr;
         }
     }
@@ -67,12 +68,11 @@ char** amatTextGenElem(char** rows, const char* prefix, int32_t from, int32_t to
 
 char** amatTextResize(char** rows, int32_t oldCount, int32_t newCount, const char* prefix)
 {
-    if (newCount == oldCount)
-        return rows;
+    if (newCount == oldCount) return rows;
     auto failed = [&](int32_t held) {
         amatFreeRows(rows, held);
-        formatMessage("Not possible to resize text matrix from %ld rows to %ld rows.\n", static_cast<long>(oldCount),
-                      static_cast<long>(newCount));
+        formatMessage("Not possible to resize text matrix from %ld rows to %ld rows.\n",
+                      static_cast<long>(oldCount), static_cast<long>(newCount));
         return static_cast<char**>(nullptr);
     };
     if (newCount < oldCount) {
@@ -84,24 +84,21 @@ char** amatTextResize(char** rows, int32_t oldCount, int32_t newCount, const cha
         // taken for a failed reallocation.
         auto** resized = static_cast<char**>(
             std::realloc(rows, static_cast<size_t>(newCount > 0 ? newCount : 1) * sizeof(char*)));
-        if (!resized)
-            return failed(newCount);
+        if (!resized) return failed(newCount);
         return resized;
     }
-    auto** resized = static_cast<char**>(std::realloc(rows, static_cast<size_t>(newCount) * sizeof(char*)));
-    if (!resized)
-        return failed(oldCount);
+    auto** resized =
+        static_cast<char**>(std::realloc(rows, static_cast<size_t>(newCount) * sizeof(char*)));
+    if (!resized) return failed(oldCount);
     return amatTextGenElem(resized, prefix, oldCount, newCount);
 }
 
 int32_t amatTextFind(AmatMatrix textMatrix, const char* text)
 {
-    if (!text || !textMatrix.data)
-        return -1;
+    if (!text || !textMatrix.data) return -1;
     auto* const* rows = static_cast<char* const*>(textMatrix.data);
     for (int32_t i = 0; i < textMatrix.nrow; ++i)
-        if (rows[i] && std::strcmp(rows[i], text) == 0)
-            return i;
+        if (rows[i] && std::strcmp(rows[i], text) == 0) return i;
     return -1;
 }
 
@@ -109,13 +106,16 @@ int32_t* amatTextIndex(AmatMatrix a, AmatMatrix b, int strict)
 {
     auto* result = static_cast<int32_t*>(allocateArray(b.nrow, sizeof(int32_t)));
     if (!result) {
-        formatMessage("Not possible to allocate storage for %ld integer pointers.\n", static_cast<long>(b.nrow));
+        formatMessage("Not possible to allocate storage for %ld integer pointers.\n",
+                      static_cast<long>(b.nrow));
         return nullptr;
     }
     auto* const* rowsA = static_cast<char* const*>(a.data);
     auto* const* rowsB = static_cast<char* const*>(b.data);
     const int32_t countA = rowsA ? a.nrow : 0;
-    auto matches = [&](int32_t k, const char* wanted) { return rowsA[k] && std::strcmp(rowsA[k], wanted) == 0; };
+    auto matches = [&](int32_t k, const char* wanted) {
+        return rowsA[k] && std::strcmp(rowsA[k], wanted) == 0;
+    };
     int32_t start = 0;
     for (int32_t i = 0; i < b.nrow; ++i) {
         const char* wanted = rowsB ? rowsB[i] : nullptr;
@@ -124,18 +124,17 @@ int32_t* amatTextIndex(AmatMatrix a, AmatMatrix b, int strict)
             // From the row after the last one found to the end, then from the
             // first row up to, not including, the row before the start.
             for (int32_t k = start; k < countA && found < 0; ++k)
-                if (matches(k, wanted))
-                    found = k;
+                if (matches(k, wanted)) found = k;
             for (int32_t k = 0; k < start - 1 && found < 0; ++k)
-                if (matches(k, wanted))
-                    found = k;
+                if (matches(k, wanted)) found = k;
         }
         if (found >= 0) {
             result[i] = found;
             start = found + 1 == countA ? 0 : found + 1;
         } else if (strict) {
             std::free(result);
-            formatMessage("Name \"%s\" in matrix \"%s\" is unknown.\n", shownText(wanted), shownText(b.name));
+            formatMessage("Name \"%s\" in matrix \"%s\" is unknown.\n", shownText(wanted),
+                          shownText(b.name));
             return nullptr;
         } else {
             result[i] = -1;

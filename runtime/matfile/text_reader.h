@@ -24,3 +24,9 @@ int amatTextReadHeader(AmatInput* in, AmatMatrix* header, char* nameBuffer, int 
 int amatTextReadData(AmatInput* in, AmatMatrix* header);
 int amatTextReadNumbers(AmatInput* in, AmatMatrix* header);
 int amatTextReadChars(AmatInput* in, AmatMatrix* header);
+
+// Passes over the data of the matrix declared in header (type and
+// dimensions as on file, which must not be negative): nrow lines of a char
+// matrix, nrow * ncol numbers otherwise. Returns 0, or 4 with the text that
+// a read of the matrix would give where the data end.
+int amatTextSkipData(AmatInput* in, const AmatMatrix* header);

@@ -15,18 +15,19 @@
 // stands on a line before the declaration; rowComments (nrow texts, or null)
 // follow the numbers of each row, after indent - 1 blanks and "# " when indent
 // is greater than 0.
-int amatTextPutInt(AmatOutput* out, const char* name, int32_t nrow, int32_t ncol, const int32_t* data,
-                   const char* comment, char* const* rowComments, int indent);
-int amatTextPutFloat(AmatOutput* out, const char* name, int32_t nrow, int32_t ncol, const float* data,
-                     const char* comment, char* const* rowComments, int indent);
-int amatTextPutDouble(AmatOutput* out, const char* name, int32_t nrow, int32_t ncol, const double* data,
-                      const char* comment, char* const* rowComments, int indent);
+int amatTextPutInt(AmatOutput* out, const char* name, int32_t nrow, int32_t ncol,
+                   const int32_t* data, const char* comment, char* const* rowComments, int indent);
+int amatTextPutFloat(AmatOutput* out, const char* name, int32_t nrow, int32_t ncol,
+                     const float* data, const char* comment, char* const* rowComments, int indent);
+int amatTextPutDouble(AmatOutput* out, const char* name, int32_t nrow, int32_t ncol,
+                      const double* data, const char* comment, char* const* rowComments,
+                      int indent);
 // A doubleRowMatrix, written as a "double" matrix.
-int amatTextPutDoubleRows(AmatOutput* out, AmatMatrix matrix, const char* comment, char* const* rowComments,
-                          int indent);
+int amatTextPutDoubleRows(AmatOutput* out, AmatMatrix matrix, const char* comment,
+                          char* const* rowComments, int indent);
 // A char matrix: ncol 0 declares the longest row; rows are written whole.
-int amatTextPutChars(AmatOutput* out, const char* name, int32_t nrow, int32_t ncol, char* const* rows,
-                     const char* comment);
+int amatTextPutChars(AmatOutput* out, const char* name, int32_t nrow, int32_t ncol,
+                     char* const* rows, const char* comment);
 
 // Row-wise layout, on the row-wise state of out (rowName, rowType, rowLength,
 // rowsWritten, rowPosition). The header declares 0 rows with a blank before

@@ -1,6 +1,7 @@
 // What the fuzz targets of the readers share: how a finding ends the run,
-// files in memory that the readers open by path, and storage of the caller's
-// that a read must fill in place.
+// files in memory that the readers open by path, storage of the caller's
+// that a read must fill in place, and the straight reading of a file that a
+// reading by name is held to.
 #pragma once
 
 #include <sys/mman.h>
@@ -9,8 +10,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "matfile/amat_records.h"
+#include "matfile/matrix_reader.h"
 #include "matfile/message_buffer.h"
 
 namespace fuzz {
@@ -99,5 +102,60 @@ inline void releaseStorage(const CallerStorage& s)
     else
         std::free(s.data);
 }
+
+// What reads of a file one after the other find, up to the first that
+// fails: the names (their first AmatMaxNameLength characters) and row counts.
+// A reading that asks for each name and passes some matrices over must meet
+// the same matrices in the same places: a matrix that reads whole is passed
+// over whole.
+struct StraightReads {
+    static constexpr int Most = 100;
+    int count = 0;
+    char names[Most][AmatMaxNameLength + 1] = {};
+    int32_t rows[Most] = {};
+
+    void read(const char* path, int format, int binTrans)
+    {
+        count = 0;
+        std::FILE* fp = std::fopen(path, format == binaryFormat ? "rb" : "r");
+        if (!fp)
+            finding("straight open");
+        AmatInput in{};
+        in.fileName = const_cast<char*>("straight");
+        in.fp = fp;
+        in.format = format;
+        in.binTrans = binTrans;
+        for (; count < Most; ++count) {
+            AmatMatrix m{};
+            if (amatGetMatrixReal(&in, &m, 0) != 0)
+                break;
+            std::snprintf(names[count], sizeof names[count], "%s", m.name);
+            rows[count] = m.nrow;
+            amatMatrixFree(&m);
+        }
+        std::fclose(fp);
+    }
+
+    // Passes over the matrix of name, the k-th name met, by asking for the
+    // next name, which is the result (null where the reading ends).
+    char* passOver(AmatInput& in, char* name, int k) const
+    {
+        check(k, name, -1);
+        std::free(name);
+        int end = 0;
+        return amatGetName(&in, &end);
+    }
+
+    // The k-th name met, and the rows of the matrix read under it (or -1).
+    void check(int k, const char* name, int32_t nrow) const
+    {
+        if (k >= count)
+            return;
+        if (std::strncmp(name, names[k], AmatMaxNameLength) != 0)
+            finding("another name than the straight reading's");
+        if (nrow >= 0 && nrow != rows[k])
+            finding("other rows than the straight reading's");
+    }
+};
 
 }  // namespace fuzz

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "matfile/amat_open.h"
 #include "matfile/amat_writer.h"
+#include "matfile/matrix_reader.h"
 #include "matfile/read_all.h"
 #include "mat4_test_support.h"
 
@@ -171,6 +174,73 @@ TEST_F(AmatOpenTest, ReadFirstTakesAnyName)
     EXPECT_EQ(amatReadFirst((folder + "/none").c_str(), &s.m), 1);
     const std::string bad = writeFile("bad.mat", mat4Record(30, 1, 2, "x", ""));
     EXPECT_EQ(amatReadFirst(bad.c_str(), &s.m), 2);
+}
+
+// A read of an input that is closed, or that was never opened, is the
+// caller's slip: every read entry point refuses it with status 4 and its own
+// text, and neither the input nor the caller's record or list is touched.
+TEST_F(AmatOpenTest, ReadsOfAnInputThatIsNotOpenAreRefused)
+{
+    using Read = int (*)(AmatInput*, AmatMatrix*);
+    const std::pair<const char*, Read> entryPoints[] = {
+        {"amatGetMatrix", [](AmatInput* in, AmatMatrix* m) { return amatGetMatrix(in, m); }},
+        {"amatGetMatrixReal", [](AmatInput* in, AmatMatrix* m) { return amatGetMatrixReal(in, m, doubleMatrix); }},
+        {"amatGetMatrixCore", [](AmatInput* in, AmatMatrix* m) { return amatGetMatrixCore(in, m, 0, nullptr, 0); }},
+        {"amatGetMatrixResume",
+         [](AmatInput* in, AmatMatrix* m) {
+             static const std::fpos_t position{};
+             return amatGetMatrixResume(in, m, 0, &position);
+         }},
+        {"amatGetName",
+         [](AmatInput* in, AmatMatrix*) {
+             int end = -1;
+             char* name = amatGetName(in, &end);
+             EXPECT_EQ(end, 0);
+             std::free(name);
+             return name ? 0 : 4;
+         }},
+        {"amatReadAll",
+         [](AmatInput* in, AmatMatrix* m) {
+             AmatReadAllItem item{m, 1, 0, 0, 0, 0, 7};
+             const int result = amatReadAll(in, &item, 1);
+             EXPECT_EQ(item.read, 7);
+             return result;
+         }},
+    };
+    const std::string file = writeFile("a.txt", "#1\ndouble A(1,2)\n1 2\n");
+    const std::string missing = folder + "/missing.txt";
+    // A row matrix with storage and a saved position: the resumed form would
+    // continue it.
+    char name[] = "A";
+    double row[2] = {5, 6};
+    double* rows[1] = {row};
+    const AmatMatrix given{name, 1, 2, doubleRowMatrix, rows, 1, 1};
+    for (const char* state : {"closed", "failed open", "never opened"}) {
+        for (const auto& [entry, read] : entryPoints) {
+            SCOPED_TRACE(std::string(state) + ", " + entry);
+            in = AmatInput{};
+            if (state[0] == 'c') {
+                ASSERT_EQ(amatOpen(file.c_str(), "NoClass", nullptr, &in), 0);
+                amatClose(&in);
+            } else if (state[0] == 'f') {
+                ASSERT_EQ(amatOpen(missing.c_str(), "NoClass", nullptr, &in), 5);
+            }
+            unsigned char before[sizeof(AmatInput)];
+            std::memcpy(before, &in, sizeof in);
+            AmatMatrix m = given;
+            std::snprintf(messageBuffer, MessageBufferSize, "No message.");
+            EXPECT_EQ(read(&in, &m), AmatReadError);
+            EXPECT_EQ(message(), "Matrix file is not open for reading.\n");
+            EXPECT_EQ(std::memcmp(before, &in, sizeof in), 0);
+            EXPECT_EQ(m.name, name);
+            EXPECT_EQ(m.data, static_cast<void*>(rows));
+            EXPECT_EQ(std::vector<int32_t>({m.nrow, m.ncol, m.type, m.capacity, m.rowsRead}),
+                      std::vector<int32_t>({1, 2, doubleRowMatrix, 1, 1}));
+            EXPECT_EQ(row[0], 5);
+        }
+    }
+    // A null input is refused the same way.
+    EXPECT_EQ(amatCheckOpen(nullptr), AmatReadError);
 }
 
 // The read-all list.

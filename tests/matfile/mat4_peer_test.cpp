@@ -396,30 +396,36 @@ struct MatioFile {
     }
 };
 
+// What matio writes here: D (3 x 2 doubles), F (2 x 2 floats), I (2 x 3
+// int32) and C (2 x 3 chars: "abc", "efg").
+double matioDoubles[] = {1.0, -2.5e-310, NAN, -0.0, 1.7976931348623157e308, -INFINITY};
+float matioFloats[] = {0.1f, -3.5f, 1.0e-40f, 3.4028235e38f};
+int32_t matioInts[] = {1, -2147483647 - 1, 2147483647, 0, -5, 6};
+char matioText[] = "aebfcg";  // column-major
+
+void writeWithMatio(const std::string& file)
+{
+    MatioFile m;
+    m.mat = Mat_CreateVer(file.c_str(), nullptr, MAT_FT_MAT4);
+    ASSERT_NE(m.mat, nullptr);
+    size_t d32[2] = {3, 2}, d22[2] = {2, 2}, d23[2] = {2, 3};
+    matvar_t* vars[] = {
+        Mat_VarCreate("D", MAT_C_DOUBLE, MAT_T_DOUBLE, 2, d32, matioDoubles, 0),
+        Mat_VarCreate("F", MAT_C_SINGLE, MAT_T_SINGLE, 2, d22, matioFloats, 0),
+        Mat_VarCreate("I", MAT_C_INT32, MAT_T_INT32, 2, d23, matioInts, 0),
+        Mat_VarCreate("C", MAT_C_CHAR, MAT_T_UINT8, 2, d23, matioText, 0),
+    };
+    for (matvar_t* v : vars) {
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(Mat_VarWrite(m.mat, v, MAT_COMPRESSION_NONE), 0) << v->name;
+        Mat_VarFree(v);
+    }
+}
+
 TEST_F(Mat4Peers, FilesWrittenByMatioReadExactly)
 {
     const std::string file = path("matio.mat");
-    double d[] = {1.0, -2.5e-310, NAN, -0.0, 1.7976931348623157e308, -INFINITY};
-    float f[] = {0.1f, -3.5f, 1.0e-40f, 3.4028235e38f};
-    int32_t i32[] = {1, -2147483647 - 1, 2147483647, 0, -5, 6};
-    char text[] = "aebfcg";  // 2 x 3, column-major: "abc", "efg"
-    {
-        MatioFile m;
-        m.mat = Mat_CreateVer(file.c_str(), nullptr, MAT_FT_MAT4);
-        ASSERT_NE(m.mat, nullptr);
-        size_t d32[2] = {3, 2}, d22[2] = {2, 2}, d23[2] = {2, 3};
-        matvar_t* vars[] = {
-            Mat_VarCreate("D", MAT_C_DOUBLE, MAT_T_DOUBLE, 2, d32, d, 0),
-            Mat_VarCreate("F", MAT_C_SINGLE, MAT_T_SINGLE, 2, d22, f, 0),
-            Mat_VarCreate("I", MAT_C_INT32, MAT_T_INT32, 2, d23, i32, 0),
-            Mat_VarCreate("C", MAT_C_CHAR, MAT_T_UINT8, 2, d23, text, 0),
-        };
-        for (matvar_t* v : vars) {
-            ASSERT_NE(v, nullptr);
-            EXPECT_EQ(Mat_VarWrite(m.mat, v, MAT_COMPRESSION_NONE), 0) << v->name;
-            Mat_VarFree(v);
-        }
-    }
+    writeWithMatio(file);
     auto all = readAll(file);
     ASSERT_EQ(all.size(), 4u);
     auto same = [](const AmatMatrix& m, const char* name, int32_t type, int32_t nrow, int32_t ncol, const void* data,
@@ -431,13 +437,54 @@ TEST_F(Mat4Peers, FilesWrittenByMatioReadExactly)
         EXPECT_EQ(m.ncol, ncol);
         EXPECT_EQ(hexOf(m.data, bytes), hexOf(data, bytes));
     };
-    same(all[0], "D", doubleMatrix, 3, 2, d, sizeof d);
-    same(all[1], "F", realMatrix, 2, 2, f, sizeof f);
-    same(all[2], "I", integerMatrix, 2, 3, i32, sizeof i32);
+    same(all[0], "D", doubleMatrix, 3, 2, matioDoubles, sizeof matioDoubles);
+    same(all[1], "F", realMatrix, 2, 2, matioFloats, sizeof matioFloats);
+    same(all[2], "I", integerMatrix, 2, 3, matioInts, sizeof matioInts);
     EXPECT_EQ(all[3].type, charMatrix);
     EXPECT_STREQ(static_cast<char**>(all[3].data)[0], "abc");
     EXPECT_STREQ(static_cast<char**>(all[3].data)[1], "efg");
     release(all);
+}
+
+// A caller that looks for matrices by name asks for every name and reads
+// only some: each matrix passed over goes with its data, so that whichever
+// of a file's matrices are read come out as the peer wrote them (scipy.io
+// tells what is in the file, whichever peer wrote it).
+TEST_F(Mat4Peers, MatricesPassedOverByNameLeaveTheOthersAsThePeerWroteThem)
+{
+    runPeer("write '" + scipyFiles + "'");
+    const std::string matioFile = path("matio.mat");
+    writeWithMatio(matioFile);
+    const std::pair<std::string, std::vector<std::string>> files[] = {
+        {scipyFiles + "/scipy_several.mat", {"D", "T", "F", "E", "I", "S"}},
+        {matioFile, {"D", "F", "I", "C"}},
+    };
+    for (const auto& [file, order] : files) {
+        SCOPED_TRACE(file);
+        auto peer = scipyDescribe(file);
+        ASSERT_EQ(peer.size(), order.size());
+        // Every choice of the matrices to read, by the bits of chosen.
+        for (unsigned chosen = 0; chosen < 1u << order.size(); ++chosen) {
+            SCOPED_TRACE(chosen);
+            openBytes(readFile(file));
+            int end = -1;
+            for (size_t k = 0; k < order.size(); ++k) {
+                char* name = amatGetName(&in, &end);
+                ASSERT_NE(name, nullptr) << message();
+                EXPECT_EQ(name, order[k]);
+                if (chosen >> k & 1) {
+                    ReadMatrix r;
+                    r.status = amatGetMatrix(&in, &r.m);
+                    ASSERT_EQ(r.status, 0) << message();
+                    const PeerMatrix& p = peer[name];
+                    expectSame(p.kind == "char" ? stripped(p) : p, asPeer(r.m));
+                }
+                std::free(name);
+            }
+            EXPECT_EQ(amatGetName(&in, &end), nullptr);
+            EXPECT_EQ(end, 1) << message();
+        }
+    }
 }
 
 TEST_F(Mat4Peers, FilesWrittenHereReadExactlyByMatio)

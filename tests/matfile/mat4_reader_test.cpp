@@ -19,6 +19,7 @@
 #include "matfile/matrix_reader.h"
 #include "matfile/row_writer.h"
 #include "mat4_test_support.h"
+#include "second_name_support.h"
 
 namespace {
 
@@ -28,6 +29,19 @@ protected:
     void read(ReadMatrix& r, int strip = 1)
     {
         r.status = amatGetMatrixCore(&in, &r.m, 0, nullptr, strip);
+    }
+
+    // A binary input named "pipe" on a pipe that the file runs through: a
+    // stream that cannot tell its size. The caller closes *pipe.
+    static AmatInput pipeInput(const std::string& file, std::FILE** pipe)
+    {
+        *pipe = popen(("cat '" + file + "'").c_str(), "r");
+        EXPECT_NE(*pipe, nullptr);
+        AmatInput p{};
+        p.fileName = const_cast<char*>("pipe");
+        p.fp = *pipe;
+        p.format = binaryFormat;
+        return p;
     }
 };
 
@@ -327,17 +341,101 @@ TEST_F(Mat4Reader, AMatrixWithoutElementsReadsIntoTheCallersBlock)
 TEST_F(Mat4Reader, ShortDataIsDetectedAlsoWhereTheSizeCannotBeKnown)
 {
     const std::string file = writeFile("short.mat", mat4Record(0, 2, 2, "A", bytesOf(std::vector<double>{1, 2, 3})));
-    std::FILE* pipe = popen(("cat '" + file + "'").c_str(), "r");
+    std::FILE* pipe = nullptr;
+    AmatInput p = pipeInput(file, &pipe);
     ASSERT_NE(pipe, nullptr);
-    AmatInput p{};
-    p.fileName = const_cast<char*>("pipe");
-    p.fp = pipe;
-    p.format = binaryFormat;
     ReadMatrix r;
     r.status = amatGetMatrix(&p, &r.m);
     pclose(pipe);
     EXPECT_EQ(r.status, 4);
     EXPECT_EQ(message(), "Error when reading numeric data of matrix \"A(2,2)\" from file\n\"pipe\"\n");
+}
+
+// A second amatGetName discards the pending header of A with A's element
+// bytes, whatever their type and precision and in either layout, bounded by
+// the bytes the file holds. (Read literally, the header of B would be taken
+// from A's doubles: a 1072693248 x 0 matrix and status 0.)
+TEST_F(Mat4Reader, ASecondNamePassesOverTheMatrixOfThePendingHeader)
+{
+    const std::string b = mat4Record(20, 1, 2, "B", bytesOf(std::vector<int32_t>{7, 8}));
+    const std::string bTransposed = mat4Record(20, 2, 1, "B", bytesOf(std::vector<int32_t>{7, 8}));
+    const struct Case {
+        const char* what;
+        std::string bytes;
+        int binTrans;
+        bool whole;
+    } cases[] = {
+        {"doubles", mat4Record(0, 2, 2, "A", bytesOf(std::vector<double>{1, 2, 3, 4})) + b, 0, true},
+        {"floats", mat4Record(10, 2, 3, "A", bytesOf(std::vector<float>{1, 2, 3, 4, 5, 6})) + b, 0, true},
+        {"integers", mat4Record(20, 3, 1, "A", bytesOf(std::vector<int32_t>{1, 2, 3})) + b, 0, true},
+        {"char bytes", mat4Record(51, 2, 3, "A", "abcdef") + b, 0, true},
+        {"char codes as doubles", mat4Record(1, 1, 2, "A", bytesOf(std::vector<double>{72, 105})) + b, 0, true},
+        {"no rows", mat4Record(0, 0, 3, "A", "") + b, 0, true},
+        {"a long name", mat4Record(0, 1, 1, "A", bytesOf(std::vector<double>{1}), 150) + b, 0, true},
+        {"transposed", mat4Record(0, 3, 2, "A", bytesOf(std::vector<double>{1, 2, 3, 4, 5, 6})) + bTransposed, 1,
+         true},
+        {"doubles cut short", mat4Record(0, 2, 2, "A", bytesOf(std::vector<double>{1, 2, 3})), 0, false},
+        {"char bytes cut short", mat4Record(51, 2, 3, "A", "abcd"), 0, false},
+        {"char doubles cut short", mat4Record(1, 1, 2, "A", bytesOf(std::vector<double>{72})), 0, false},
+        {"more than the file holds", mat4Record(0, 1000, 1000, "A", bytesOf(std::vector<double>{1})) + b, 0, false},
+        {"a negative dimension", mat4Record(0, 2, -2, "A", "") + b, 0, false},
+        {"char codes of an unknown precision", mat4Record(11, 1, 1, "A", bytesOf(std::vector<double>{72})) + b, 0,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectSecondNamePassesOverA(
+            [&] {
+                openBytes(c.bytes, c.binTrans);
+                return &in;
+            },
+            c.whole);
+        if (!c.binTrans) {
+            amatClose(&in);
+            expectReadAllOfAThenB(writeFile("all.mat", c.bytes), c.whole);
+        }
+    }
+
+    // 65536 x 65536 doubles in a file of 40 bytes: refused without reading
+    // or allocating what the header counts.
+    openBytes(mat4Record(0, 65536, 65536, "A", std::string(14, '\0')));
+    int end = -1;
+    std::free(amatGetName(&in, &end));
+#ifdef PLOVIX_ALLOCATION_PROBE
+    probeStart();
+#endif
+    EXPECT_EQ(amatGetName(&in, &end), nullptr);
+#ifdef PLOVIX_ALLOCATION_PROBE
+    probeStop();
+    EXPECT_EQ(probeAllocations(), 0);
+#endif
+    EXPECT_EQ(end, 0);
+    EXPECT_EQ(message(), "Error when reading numeric data of matrix \"A(65536,65536)\" from file\n\"" + fileName() +
+                             "\"\n");
+
+    // A stream that cannot tell its size is read through: the end of the
+    // data is noticed where it comes.
+    for (bool whole : {true, false}) {
+        SCOPED_TRACE(whole);
+        const std::string file =
+            writeFile("piped.mat", whole ? cases[0].bytes : mat4Record(0, 2, 2, "A", twoDoubles) + "\x01\x02");
+        std::FILE* pipe = nullptr;
+        AmatInput p = pipeInput(file, &pipe);
+        ASSERT_NE(pipe, nullptr);
+        std::free(amatGetName(&p, &end));
+        char* second = amatGetName(&p, &end);
+        EXPECT_EQ(second != nullptr, whole) << message();
+        if (whole) {
+            EXPECT_STREQ(second, "B");
+            ReadMatrix r;
+            r.m.name = second;
+            EXPECT_EQ(amatGetMatrix(&p, &r.m), 0) << message();
+            EXPECT_EQ(r.at(0, 1), 8);
+        } else {
+            EXPECT_EQ(message(), "Error when reading numeric data of matrix \"A(2,2)\" from file\n\"pipe\"\n");
+        }
+        pclose(pipe);
+    }
 }
 
 // Each stored type into each chosen type, in both layouts. The stored

@@ -15,6 +15,7 @@
 #include "matfile/text_reader.h"
 #include "allocation_probe.h"
 #include "matfile_test_support.h"
+#include "second_name_support.h"
 
 namespace {
 
@@ -650,14 +651,54 @@ TEST_F(TextReader, ThePendingHeaderServesTheNextRead)
     EXPECT_EQ(in.headerPending, 0);
     EXPECT_EQ(amatGetName(&in, &end), nullptr);
     EXPECT_EQ(end, 1);  // the line was passed over; then the end
+}
 
-    // A second amatGetName discards the pending header and reads on.
-    AmatInput twice = textInput("twice.txt", "#1\nint A(1,1)\n1\n");
-    name = amatGetName(&twice, &end);
-    std::free(name);
-    EXPECT_EQ(amatGetName(&twice, &end), nullptr);
+// A second amatGetName discards the pending header of A with A's data: its
+// numbers wherever the lines break, its rows taken as they stand (a row
+// that looks like a declaration included), also when it has no elements.
+TEST_F(TextReader, ASecondNamePassesOverTheMatrixOfThePendingHeader)
+{
+    const std::string b = "int B(1,2)\n7 8\n";
+    const struct Case {
+        const char* what;
+        std::string content;
+        bool whole;
+    } cases[] = {
+        {"doubles", "#1\ndouble A(2,2)\n1 2\n3 4\n" + b, true},
+        {"numbers across lines and comments", "#1\ndouble A(2,2) # c\n1\n# 5 6\n2 3\n\n4 # 9\n" + b, true},
+        {"floats", "#1\nfloat A(1,3)\n0.5 1e3 -2\n" + b, true},
+        {"char rows", "#1\nchar A(2,3)\nabc\nint B(9,9)\n" + b, true},
+        {"char rows beyond the width, CRLF", "#1\nchar A(3,0)\r\nlong line\r\n\r\n# row\r\n" + b, true},
+        {"no rows", "#1\ndouble A(0,3)\n" + b, true},
+        {"no columns", "#1\ndouble A(4,0)\n" + b, true},
+        {"numbers cut short", "#1\ndouble A(2,2)\n1 2 3\n", false},
+        {"a number that is none", "#1\ndouble A(2,2)\n1 2 x 4\n" + b, false},
+        {"char rows cut short", "#1\nchar A(3,2)\nab\n", false},
+        {"more numbers than the file holds", "#1\ndouble A(1000,1000)\n1\n", false},
+        {"a negative dimension", "#1\ndouble A(-1,2)\n" + b, false},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = writeFile("second" + std::to_string(k++) + ".txt", c.content);
+        AmatInput input{};
+        expectSecondNamePassesOverA(
+            [&] {
+                input = openText(file);
+                return &input;
+            },
+            c.whole);
+        expectReadAllOfAThenB(file, c.whole);
+    }
+    // Numbers beyond what any read could hold are walked only as far as the
+    // file goes.
+    AmatInput huge = textInput("huge.txt", "#1\ndouble A(2000000000,2000000000)\n1 2\n");
+    int end = -1;
+    std::free(amatGetName(&huge, &end));
+    EXPECT_EQ(amatGetName(&huge, &end), nullptr);
     EXPECT_EQ(end, 0);
-    EXPECT_EQ(twice.headerPending, 0);
+    EXPECT_EQ(message(), "Error reading matrix header from file \"" + std::string(huge.fileName) +
+                             "\":\nEnd-of-File reached\n");
 }
 
 TEST_F(TextReader, AnInputOfAnotherFormatValueIsRefused)
@@ -697,6 +738,30 @@ TEST_F(TextReader, DescriptionsAreCutTo499Characters)
 
 
 #if defined(PLOVIX_ALLOCATION_PROBE)
+// amatGetName allocates the name twice, the caller's and the input's copy:
+// either failing gives null with the name's storage text and nothing
+// pending or left alive.
+TEST_F(TextReader, AFailedAllocationOfANameLeavesNothingPending)
+{
+    const std::string file = writeFile("names.txt", "#1\nint A(1,1)\n1\n");
+    for (long failAt : {1, 2}) {
+        SCOPED_TRACE(failAt);
+        AmatInput in = openText(file);
+        std::ungetc(std::getc(in.fp), in.fp);  // the stream's buffer, before watching
+        int end = -1;
+        probeStart(failAt);
+        char* name = amatGetName(&in, &end);
+        probeStop();
+        EXPECT_EQ(name, nullptr);
+        EXPECT_EQ(end, 0);
+        EXPECT_EQ(in.headerPending, 0);
+        EXPECT_EQ(probeLiveBlocks(), 0);
+        EXPECT_EQ(message(), "Error when reading matrix from file \"" + file +
+                                 "\",\nbecause it is not possible to allocate storage for\nthe matrix name (length = "
+                                 "2)\n:" + std::strerror(ENOMEM) + "\n");
+    }
+}
+
 // Each allocation of a read made to fail in turn: status 4 with the text of
 // what could not be had, the caller's record as it was, and nothing that the
 // read allocated left alive.

@@ -4,10 +4,13 @@
 // Config byte 0: bit 0 the transposed layout, bits 1-3 the mode (the file
 // decides, requirements, name first, caller's storage, strip 0, resumed row
 // matrix); bytes 1-3 the type and dimensions of a requirement, or where a
-// growing file first stops. Every matrix read is checked against its record,
-// written back with the binary writer of its type in the same layout and
-// read again: binary numbers must come back bit for bit. Any crash, leak,
-// sanitizer report or disagreement is a finding.
+// growing file first stops; with the name first, byte 2 the matrices passed
+// over by name (bit k: one before the read of round k mod 8), which must
+// leave the names where reads one after the other find them. Every matrix
+// read is checked against its record, written back with the binary writer of
+// its type in the same layout and read again: binary numbers must come back
+// bit for bit. Any crash, leak, sanitizer report or disagreement is a
+// finding.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -125,6 +128,10 @@ void echo(const AmatMatrix& m, int binTrans, int strip)
 
 void readAll(AmatInput& in, const uint8_t* config, int mode)
 {
+    static fuzz::StraightReads straight;
+    if (mode == 2)
+        straight.read(sourceFile().path, binaryFormat, in.binTrans);
+    int named = 0;  // names met so far
     for (int round = 0; round < 100; ++round) {
         AmatMatrix m{};
         int status = 0;
@@ -142,10 +149,16 @@ void readAll(AmatInput& in, const uint8_t* config, int mode)
             pendingName = amatGetName(&in, &end);
             if (!pendingName)
                 return;
+            if (config[2] >> (round % 8) & 1) {
+                pendingName = straight.passOver(in, pendingName, named++);
+                if (!pendingName)
+                    return;
+            }
             m.type = config[1] % 6;
             if (round & 1)
                 m.name = pendingName;
             status = amatGetMatrixReal(&in, &m, 0);
+            straight.check(named++, pendingName, status == 0 ? m.nrow : -1);
             if (!m.name || status != 0) {
                 if (status == 0)
                     m.name = pendingName;

@@ -4,7 +4,8 @@
 fuzz_mat4_reader: four bytes that choose how the file is read (byte 0: bit 0
 the transposed layout, bits 1-3 the mode: the file decides, requirements,
 name first, caller's storage, strip 0, resumed row matrix; bytes 1-3 the
-type and dimensions of a requirement), then the file.
+type and dimensions of a requirement; with the name first, byte 2 the
+matrices passed over by name), then the file.
 fuzz_amat_open: one byte (bits 0-1 the class name NoClass, MyClass, none,
 K; bits 2-3 the version none, "1.0", "", " "; bit 4 the read-all list),
 then the file.
@@ -102,12 +103,21 @@ def main():
         "storage": bytes([6, 4, 1, 2]),
         "strip0": bytes([8, 0, 0, 0]),
         "resume": bytes([11, 128, 0, 0]),
+        "name_skip": bytes([4, 0, 0x55, 0]),
+        "name_skip_trans": bytes([5, 0, 0xAA, 0]),
+        "name_skip_all": bytes([4, 0, 0xFF, 0]),
     }
     for name, data in binary.items():
         for config in ("decide", "trans", "name_first"):
             write("mat4_reader", name + "_" + config, configs[config] + data)
     for name in ("double", "chars", "several", "golden_chars_nul_normal", "scipy_T", "row_wise"):
         for config in ("require", "require_rows", "storage", "strip0", "resume"):
+            write("mat4_reader", name + "_" + config, configs[config] + binary[name])
+    # Names asked for and matrices passed over: every type and precision,
+    # data cut short or beyond the file, a negative dimension.
+    for name in ("several", "chars_p0", "empty", "zero_width_chars", "cut_data", "huge_dims", "negative_dims",
+                 "long_name", "scipy_all", "golden_double_rows_trans"):
+        for config in ("name_skip", "name_skip_trans", "name_skip_all"):
             write("mat4_reader", name + "_" + config, configs[config] + binary[name])
     # Opening: class files (text and binary), plain files, each asked with
     # and without a class, and through the read-all list.

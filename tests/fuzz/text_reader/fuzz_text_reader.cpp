@@ -1,10 +1,13 @@
 // Coverage-guided fuzzing of the text matrix reader on arbitrary bytes.
 //
 // Input: four bytes that choose how the file is read, then the file's bytes
-// after its "#1". Every matrix read is checked against its record (sizes,
-// char rows no longer than ncol), written back with the text writer of its
-// type and read again: the two must agree to the format's precision. Any
-// crash, leak, sanitizer report or disagreement is a finding.
+// after its "#1". With the name first, byte 2 chooses matrices passed over
+// by name (bit k: one before the read of round k mod 8), which must leave
+// the names where reads one after the other find them. Every matrix read is
+// checked against its record (sizes, char rows no longer than ncol), written
+// back with the text writer of its type and read again: the two must agree
+// to the format's precision. Any crash, leak, sanitizer report or
+// disagreement is a finding.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -164,6 +167,10 @@ void echo(const AmatMatrix& m)
 void readAll(AmatInput& in, const uint8_t* config)
 {
     const int mode = config[0] % 5;
+    static fuzz::StraightReads straight;
+    if (mode == 2)
+        straight.read(sourceFile().path, textFormat, 0);
+    int named = 0;  // names met so far
     for (int round = 0; round < 200; ++round) {
         AmatMatrix m{};
         int forced = 0;
@@ -185,10 +192,16 @@ void readAll(AmatInput& in, const uint8_t* config)
             char* name = amatGetName(&in, &end);
             if (!name)
                 return;
+            if (config[2] >> (round % 8) & 1) {
+                name = straight.passOver(in, name, named++);
+                if (!name)
+                    return;
+            }
             m.type = config[1] % 6;
             if (round & 1)
                 m.name = name;
             status = amatGetMatrixReal(&in, &m, 0);
+            straight.check(named++, name, status == 0 ? m.nrow : -1);
             if (status != 0) {
                 std::free(name);
                 m.name = nullptr;

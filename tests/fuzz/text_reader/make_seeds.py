@@ -4,7 +4,8 @@
 An input is four bytes that choose how the file is read (byte 0 mod 5: the
 file decides, requirements, name first, caller's storage, resumed row matrix;
 bytes 1-3: type, rows and columns of the requirement, or where a growing file
-first stops), then the text of the file after its "#1".
+first stops; with the name first, byte 2 the matrices passed over by name),
+then the text of the file after its "#1".
 """
 import os
 
@@ -30,6 +31,8 @@ BODIES = {
     "negative": "\ndouble M(-1,3)\n",
     "truncated": "\ndouble A(2,2)\n1 2 3 -",
     "mixed": "\nint a(3,4)\n1 2 3 4\n5 6 7 8\n9 10 11 12\n\nchar names(2,3)\nabc\nde\n\nfloat f(2,2)\n1.5 2.5\n3.5 4.5\n",
+    "passed_over": "\nchar A(2,3)\nabc\nint B(9,9)\ndouble C(2,2) # c\n1\n# 5 6\n2 3\n4\ndouble Z(4,0)\n"
+                   "char W(2,0)\nlong\n\nint B(1,2)\n7 8\n",
 }
 
 CONFIGS = {
@@ -44,6 +47,9 @@ CONFIGS = {
     "storage_chars": bytes([3, 3, 2, 4]),
     "storage_rows": bytes([3, 4, 2, 1]),
     "resume": bytes([4, 128, 0, 0]),
+    "name_skip": bytes([2, 0, 0x55, 0]),
+    "name_skip_odd": bytes([2, 0, 0xAA, 0]),
+    "name_skip_all": bytes([2, 0, 0xFF, 0]),
 }
 
 
@@ -55,6 +61,9 @@ def main():
                                                  ("char", "storage_chars"), ("char", "require_char"),
                                                  ("mixed", "require_bounds"), ("float", "forced_double"),
                                                  ("int", "forced_float")]
+    pairs += [(b, c) for b in ("mixed", "passed_over", "char", "char_cut", "comments", "empty", "truncated",
+                               "huge_dims", "negative", "crlf")
+              for c in ("name_skip", "name_skip_odd", "name_skip_all")]
     for body, config in sorted(set(pairs)):
         with open(os.path.join(corpus, f"seed_{body}_{config}"), "wb") as f:
             f.write(CONFIGS[config] + BODIES[body].encode("latin-1"))

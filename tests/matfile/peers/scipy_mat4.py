@@ -34,6 +34,9 @@ def write(folder):
     # One file per matrix keeps the order on file known, and one with all.
     for name, value in numbers.items():
         scipy.io.savemat("%s/scipy_%s.mat" % (folder, name[:10]), {name: value}, format="4", oned_as="row")
+    # Matrices of every kind in one file, in this order.
+    several = {name: numbers[name] for name in ("D", "T", "F", "E", "I", "S")}
+    scipy.io.savemat("%s/scipy_several.mat" % folder, several, format="4", oned_as="row")
     scipy.io.savemat("%s/scipy_int16.mat" % folder, {"A": np.array([[1, 2]], dtype=np.int16)}, format="4")
     scipy.io.savemat("%s/scipy_uint8.mat" % folder, {"A": np.array([[1, 2]], dtype=np.uint8)}, format="4")
     scipy.io.savemat("%s/scipy_sparse.mat" % folder, {"A": scipy.sparse.csc_matrix(np.eye(2))}, format="4")

@@ -14,8 +14,7 @@ char* copyText(const char* text)
 {
     const size_t n = std::strlen(text) + 1;
     char* copy = static_cast<char*>(std::malloc(n));
-    if (copy)
-        std::memcpy(copy, text, n);
+    if (copy) std::memcpy(copy, text, n);
     return copy;
 }
 
@@ -23,8 +22,9 @@ long asLong(int32_t v) { return static_cast<long>(v); }
 
 int reportWrite(const AmatOutput* out, const AmatMatrix& m, int error)
 {
-    formatMessage("Error when writing matrix \"%s(%ld,%ld)\" to file \"%s\":\n%s\n", shownText(m.name),
-                  asLong(m.nrow), asLong(m.ncol), shownFileName(out->fileName), std::strerror(error));
+    formatMessage("Error when writing matrix \"%s(%ld,%ld)\" to file \"%s\":\n%s\n",
+                  shownText(m.name), asLong(m.nrow), asLong(m.ncol), shownFileName(out->fileName),
+                  std::strerror(error));
     return 1;
 }
 
@@ -35,10 +35,8 @@ int endStream(AmatOutput* out)
 {
     errno = 0;
     int error = 0;
-    if (std::fflush(out->fp) != 0 || std::ferror(out->fp))
-        error = errno ? errno : EIO;
-    if (out->fp != stdout && std::fclose(out->fp) != 0 && error == 0)
-        error = errno;
+    if (std::fflush(out->fp) != 0 || std::ferror(out->fp)) error = errno ? errno : EIO;
+    if (out->fp != stdout && std::fclose(out->fp) != 0 && error == 0) error = errno;
     out->fp = nullptr;
     return error;
 }
@@ -55,8 +53,7 @@ void releaseTexts(AmatOutput* out)
 // close, as a failure to write m.
 int closeAfter(AmatOutput* out, const AmatMatrix& m)
 {
-    if (!out->fp)
-        return 0;
+    if (!out->fp) return 0;
     int error = endStream(out);
     int result = error ? reportWrite(out, m, error) : 0;
     releaseTexts(out);
@@ -65,16 +62,15 @@ int closeAfter(AmatOutput* out, const AmatMatrix& m)
 
 }  // namespace
 
-int amatPutOpen(const char* fileName, int format, int bstruct, const char* className, const char* version,
-                const char* description, AmatOutput* out)
+int amatPutOpen(const char* fileName, int format, int bstruct, const char* className,
+                const char* version, const char* description, AmatOutput* out)
 {
     out->fileName = nullptr;
     out->fp = nullptr;
     out->format = format;
     out->bstruct = binNormal;
     out->isFile = 0;
-    for (int32_t& field : out->matHeader)
-        field = 0;
+    for (int32_t& field : out->matHeader) field = 0;
     out->rowName = nullptr;
     out->rowPosition = std::fpos_t{};
     out->rowType = 0;
@@ -92,8 +88,8 @@ int amatPutOpen(const char* fileName, int format, int bstruct, const char* class
         out->isFile = 1;
         out->fileName = copyText(fileName);
         if (!out->fileName) {
-            formatMessage("Not possible to allocate enough storage in order to open\nfile \"%s\" for writing of "
-                          "matrices:\n%s\n",
+            formatMessage("Not possible to allocate enough storage in order to open\nfile \"%s\" "
+                          "for writing of matrices:\n%s\n",
                           fileName, systemErrorText());
             std::fclose(out->fp);
             out->fp = nullptr;
@@ -102,14 +98,14 @@ int amatPutOpen(const char* fileName, int format, int bstruct, const char* class
     }
 
     bool written = true;
-    if (format == textFormat)
-        written = std::fputs("#1\n", out->fp) != EOF;
+    if (format == textFormat) written = std::fputs("#1\n", out->fp) != EOF;
     if (written && className && className[0] != '\0') {
         char layoutRow[] = "binNormal";
         char transRow[] = "binTrans";
         char blank[] = " ";
         char* rows[4] = {const_cast<char*>(className), version ? const_cast<char*>(version) : blank,
-                         description ? const_cast<char*>(description) : blank, bstruct ? transRow : layoutRow};
+                         description ? const_cast<char*>(description) : blank,
+                         bstruct ? transRow : layoutRow};
         char name[] = "Aclass";
         AmatMatrix classMatrix{name, format == textFormat ? 3 : 4, 0, charMatrix, rows, 0, 0};
         written = amatPut(out, classMatrix) == 0;
@@ -117,8 +113,8 @@ int amatPutOpen(const char* fileName, int format, int bstruct, const char* class
         written = std::fflush(out->fp) == 0 && !std::ferror(out->fp);
     }
     if (!written) {
-        formatMessage("Error writing class description of class \"%s\" to\nfile \"%s\":\n%s\n", shownText(className),
-                      shownFileName(out->fileName), systemErrorText());
+        formatMessage("Error writing class description of class \"%s\" to\nfile \"%s\":\n%s\n",
+                      shownText(className), shownFileName(out->fileName), systemErrorText());
         amatPutClose(out);
         return 1;
     }
@@ -128,8 +124,7 @@ int amatPutOpen(const char* fileName, int format, int bstruct, const char* class
 
 void amatPutClose(AmatOutput* out)
 {
-    if (!out->fp)
-        return;
+    if (!out->fp) return;
     endStream(out);
     releaseTexts(out);
 }
@@ -144,17 +139,18 @@ void amatPutAttach(std::FILE* stream, const char* name, AmatOutput* out)
     out->rowName = nullptr;
 }
 
-int amatPutDispatch(AmatOutput* out, AmatMatrix m, const char* comment, char* const* rowComments, int indent,
-                    char pad)
+int amatPutDispatch(AmatOutput* out, AmatMatrix m, const char* comment, char* const* rowComments,
+                    int indent, char pad)
 {
     if (!out->fp) {
         errno = EBADF;
         return reportWrite(out, m, errno);
     }
     if (m.type == voidMatrix) {
-        formatMessage("Error when writing matrix \"%s(%ld,%ld)\" to file \"%s\":\nThe datatype of the matrix is not "
-                      "specified (matrix.type = voidMatrix).\n",
-                      shownText(m.name), asLong(m.nrow), asLong(m.ncol), shownFileName(out->fileName));
+        formatMessage("Error when writing matrix \"%s(%ld,%ld)\" to file \"%s\":\nThe datatype of "
+                      "the matrix is not specified (matrix.type = voidMatrix).\n",
+                      shownText(m.name), asLong(m.nrow), asLong(m.ncol),
+                      shownFileName(out->fileName));
         return 1;
     }
     errno = 0;
@@ -163,43 +159,53 @@ int amatPutDispatch(AmatOutput* out, AmatMatrix m, const char* comment, char* co
     if (out->format != textFormat) {
         // Comments have no place in a binary file.
         switch (m.type) {
-        case integerMatrix: result = amatBinPutInt(out, m.name, m.nrow, m.ncol, static_cast<int32_t*>(m.data)); break;
-        case realMatrix: result = amatBinPutFloat(out, m.name, m.nrow, m.ncol, static_cast<float*>(m.data)); break;
-        case doubleMatrix: result = amatBinPutDouble(out, m.name, m.nrow, m.ncol, static_cast<double*>(m.data)); break;
-        case charMatrix: result = amatBinPutChars(out, m.name, m.nrow, m.ncol, static_cast<char**>(m.data), pad); break;
+        case integerMatrix:
+            result = amatBinPutInt(out, m.name, m.nrow, m.ncol, static_cast<int32_t*>(m.data));
+            break;
+        case realMatrix:
+            result = amatBinPutFloat(out, m.name, m.nrow, m.ncol, static_cast<float*>(m.data));
+            break;
+        case doubleMatrix:
+            result = amatBinPutDouble(out, m.name, m.nrow, m.ncol, static_cast<double*>(m.data));
+            break;
+        case charMatrix:
+            result = amatBinPutChars(out, m.name, m.nrow, m.ncol, static_cast<char**>(m.data), pad);
+            break;
         case doubleRowMatrix: result = amatBinPutDoubleRows(out, m.name, m.nrow, m.ncol, m); break;
         default: known = false; break;
         }
     } else {
         switch (m.type) {
         case integerMatrix:
-            result = amatTextPutInt(out, m.name, m.nrow, m.ncol, static_cast<int32_t*>(m.data), comment, rowComments,
-                                    indent);
+            result = amatTextPutInt(out, m.name, m.nrow, m.ncol, static_cast<int32_t*>(m.data),
+                                    comment, rowComments, indent);
             break;
         case realMatrix:
-            result = amatTextPutFloat(out, m.name, m.nrow, m.ncol, static_cast<float*>(m.data), comment, rowComments,
-                                      indent);
+            result = amatTextPutFloat(out, m.name, m.nrow, m.ncol, static_cast<float*>(m.data),
+                                      comment, rowComments, indent);
             break;
         case doubleMatrix:
-            result = amatTextPutDouble(out, m.name, m.nrow, m.ncol, static_cast<double*>(m.data), comment,
-                                       rowComments, indent);
+            result = amatTextPutDouble(out, m.name, m.nrow, m.ncol, static_cast<double*>(m.data),
+                                       comment, rowComments, indent);
             break;
         case charMatrix:
-            result = amatTextPutChars(out, m.name, m.nrow, m.ncol, static_cast<char**>(m.data), comment);
+            result =
+                amatTextPutChars(out, m.name, m.nrow, m.ncol, static_cast<char**>(m.data), comment);
             break;
-        case doubleRowMatrix: result = amatTextPutDoubleRows(out, m, comment, rowComments, indent); break;
+        case doubleRowMatrix:
+            result = amatTextPutDoubleRows(out, m, comment, rowComments, indent);
+            break;
         default: known = false; break;
         }
     }
     if (!known) {
-        formatMessage("Error should never occur when writing matrix \"%s(%ld,%ld)\" to\nfile \"%s\" (matrix.type = "
-                      "%ld)\n",
-                      shownText(m.name), asLong(m.nrow), asLong(m.ncol), shownFileName(out->fileName),
-                      asLong(m.type));
+        formatMessage("Error should never occur when writing matrix \"%s(%ld,%ld)\" to\nfile "
+                      "\"%s\" (matrix.type = %ld)\n",
+                      shownText(m.name), asLong(m.nrow), asLong(m.ncol),
+                      shownFileName(out->fileName), asLong(m.type));
         return 1;
     }
-    if (result != 0)
-        return 1;
+    if (result != 0) return 1;
     // The matrix is in the file, or the failure is reported now; a stream
     // that failed to write its buffer may have dropped it.
     if (std::fflush(out->fp) != 0 || std::ferror(out->fp))
@@ -217,7 +223,8 @@ int amatPutPad(AmatOutput* out, AmatMatrix matrix, char pad)
     return amatPutDispatch(out, matrix, nullptr, nullptr, 0, pad);
 }
 
-int amatPutCommented(AmatOutput* out, AmatMatrix matrix, const char* comment, char* const* rowComments, int indent)
+int amatPutCommented(AmatOutput* out, AmatMatrix matrix, const char* comment,
+                     char* const* rowComments, int indent)
 {
     return amatPutDispatch(out, matrix, comment, rowComments, indent, ' ');
 }
@@ -225,8 +232,7 @@ int amatPutCommented(AmatOutput* out, AmatMatrix matrix, const char* comment, ch
 int amatPutFile(const char* fileName, int format, AmatMatrix matrix)
 {
     AmatOutput out{};
-    if (amatPutOpen(fileName, format, binNormal, "", "", "", &out) != 0)
-        return 1;
+    if (amatPutOpen(fileName, format, binNormal, "", "", "", &out) != 0) return 1;
     if (amatPut(&out, matrix) != 0) {
         amatPutClose(&out);
         return 1;
@@ -234,19 +240,22 @@ int amatPutFile(const char* fileName, int format, AmatMatrix matrix)
     return closeAfter(&out, matrix);
 }
 
-int amatPutFileCommented(const char* fileName, int format, const char* className, const char* version,
-                         const char* description, const AmatWriteItem* items, int count)
+int amatPutFileCommented(const char* fileName, int format, const char* className,
+                         const char* version, const char* description, const AmatWriteItem* items,
+                         int count)
 {
     AmatOutput out{};
     if (amatPutOpen(fileName, format, binNormal, className, version, description, &out) != 0)
         return 1;
     for (int k = 0; k < count; ++k) {
-        if (amatPutCommented(&out, *items[k].matrix, items[k].comment, items[k].rowComments, items[k].indent) != 0) {
+        if (amatPutCommented(&out, *items[k].matrix, items[k].comment, items[k].rowComments,
+                             items[k].indent) != 0) {
             amatPutClose(&out);
             return 1;
         }
     }
     char name[] = "Aclass";
-    const AmatMatrix last = count > 0 ? *items[count - 1].matrix : AmatMatrix{name, 0, 0, charMatrix, nullptr, 0, 0};
+    const AmatMatrix last =
+        count > 0 ? *items[count - 1].matrix : AmatMatrix{name, 0, 0, charMatrix, nullptr, 0, 0};
     return closeAfter(&out, last);
 }
