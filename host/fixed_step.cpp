@@ -63,7 +63,7 @@ bool runFixedStep(SimulatedSystem& system, const Options& o, const InputSchedule
     long made = 0;
     char text[kTraceLength];
     while (t < o.stopTime) {
-        if (stopRequested(t, failure)) return false;
+        if (stopRequested(t, out, failure)) return false;
         if (++made > o.maxSteps) {
             failure = {"more major steps than --max-steps allows", t};
             return false;

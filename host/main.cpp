@@ -83,7 +83,7 @@ int simulate(SimulatedSystem& system, const Options& o, ResultsWriter& out)
             std::fprintf(stderr, "plovix-sim: cannot write the results: %s\n", writeError.c_str());
         return kExitSignalBase + failure.stopSignal;
     }
-    if (!ok) {
+    if (!ok && !failure.resultsFailed) {
         std::fprintf(stderr, "plovix-sim: simulation failed at t = %.16g: %s\n", failure.time,
                      failure.message.c_str());
         return kExitFailed;

@@ -208,6 +208,11 @@ void writeHeader(ResultsWriter& out, const SimulatedSystem& system)
     writeCsvLine(out, line.data(), line.size());
 }
 
+bool resultsWriteFailed(const ResultsWriter& out)
+{
+    return out.stream ? out.csvError != 0 : !out.matError.empty();
+}
+
 void writeValues(ResultsWriter& out, double t, const std::vector<double>& values)
 {
     ++out.rows;

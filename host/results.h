@@ -50,6 +50,10 @@ struct ResultsWriter {
 // "nan" and "-nan" included) and returns the end of the text.
 char* formatValue(char* first, double v);
 
+// True once a write of the results failed: the run has no use going on, as
+// no further row would be written.
+bool resultsWriteFailed(const ResultsWriter& out);
+
 // Makes stream the CSV results, unbuffered so that each line is one write;
 // ownFile when the run opened it (a failed write then cuts it back).
 void attachCsvResults(ResultsWriter& out, std::FILE* stream, bool ownFile);

@@ -36,14 +36,16 @@ bool makeTimeGrid(double start, double interval, double stop, long limit, TimeGr
 double gridTime(const TimeGrid& grid, long n);
 
 struct RunFailure {
-    std::string message;  // one line
+    std::string message;         // one line
     double time = 0.0;
-    int stopSignal = 0;   // the signal that stopped the run, or 0
+    int stopSignal = 0;          // the signal that stopped the run, or 0
+    bool resultsFailed = false;  // a write of the results failed (out says why)
 };
 
-// True when a stop signal came (stop_signals.h): the loops call it between
-// major steps, and the run ends at t with the signal in failure.
-bool stopRequested(double t, RunFailure& failure);
+// True when a stop signal came (stop_signals.h) or a write of the results
+// failed: the loops call it between major steps, and the run ends at t with
+// the reason in failure.
+bool stopRequested(double t, const ResultsWriter& out, RunFailure& failure);
 
 // Runs the system from the start to the stop time, writing rows to out.
 // Returns false with the reason of the failure, or the stop signal; rows

@@ -46,13 +46,19 @@ void installStopHandlers()
     }
 }
 
-bool stopRequested(double t, RunFailure& failure)
+bool stopRequested(double t, const ResultsWriter& out, RunFailure& failure)
 {
     const int signal = requestedStop;
-    if (signal == 0) return false;
-    failure.message = "interrupted";
+    if (signal != 0) {
+        failure.message = "interrupted";
+        failure.time = t;
+        failure.stopSignal = signal;
+        return true;
+    }
+    if (!resultsWriteFailed(out)) return false;
+    failure.message = "the results cannot be written";
     failure.time = t;
-    failure.stopSignal = signal;
+    failure.resultsFailed = true;
     return true;
 }
 

@@ -466,7 +466,7 @@ bool runVariableStep(SimulatedSystem& system, const Options& o, const InputSched
 
     long made = 0;
     while (r.t < o.stopTime) {
-        if (stopRequested(r.t, failure)) return false;
+        if (stopRequested(r.t, r.out, failure)) return false;
         if (++made > o.maxSteps) return runFailure(r, "more major steps than --max-steps allows", r.t);
         const double tInput = nextInputTime(schedule, r.t);
         Step step;

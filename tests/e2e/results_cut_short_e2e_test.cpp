@@ -584,6 +584,31 @@ TEST(ResultsCutShort, AFileSizeLimitCutsTheResultsBackToTheirWholeRows)
     }
 }
 
+// A failed write ends the run at its next step, with terminate called, rather
+// than simulating on to the stop time for rows that can no longer be written.
+TEST(ResultsCutShort, AFailedWriteEndsTheRunAtItsNextStep)
+{
+    const Reference reference = referenceRun();
+    for (const char* name : {"run.mat", "run.csv"}) {
+        SCOPED_TRACE(name);
+        const std::string folder = folderFor(std::string("stop-") + name);
+        // Room for the head and two rows of a run of 10000 rows.
+        const long limit = std::string(name) == "run.mat" ? reference.matHead + 2 * kRowBytes
+                                                          : static_cast<long>(reference.csv.find('\n')) + 1 + 2 * 100;
+        const Outcome o = runToEnd({PLOVIX_SIM, "--stop-time=100", "--output-interval=0.01", "--log-calls",
+                                    "--output-file=" + folder + "/" + name, PLOVIX_WHOLE_BLOCK},
+                                   limit);
+        EXPECT_TRUE(o.exited && o.code == 1) << o.code;
+        const size_t terminate = o.err.find("call Terminate t=");
+        ASSERT_NE(terminate, std::string::npos);
+        EXPECT_LT(std::strtod(o.err.c_str() + terminate + 17, nullptr), 0.1);
+        const size_t reported = o.err.find("plovix-sim: cannot write the results: ");
+        ASSERT_NE(reported, std::string::npos);
+        EXPECT_NE(o.err.find("File too large\n", reported), std::string::npos);
+        EXPECT_EQ(o.err.find("simulation failed"), std::string::npos);
+    }
+}
+
 // A small tmpfs that fills up during the run, in a mount namespace of this
 // test's own.
 TEST(ResultsCutShort, AFullDiskCutsTheResultsBackToTheirWholeRows)
