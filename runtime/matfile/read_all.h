@@ -7,7 +7,8 @@
 
 // Reads every matrix of the open input into the item that names it. Every
 // matrix on file must be one of the items. Returns 0, 4 (a header that
-// cannot be read, a matrix that ends with the file) or 5 (anything else);
+// cannot be read) or 5 (anything else, a matrix cut short by the end of the
+// file among them);
 // the input is closed on every path. What was read stays in the items'
 // records (read set) for the caller to release. An input that is not open
 // gives 4 with the list untouched (amatCheckOpen).

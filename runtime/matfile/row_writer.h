@@ -1,7 +1,11 @@
 // Writing a matrix row by row, in text and binary files: its dimensions are
 // rewritten in place and the stream flushed after every row, so the file on
 // disk is complete and readable up to the last row appended, also while it
-// grows and after the writing process stopped.
+// grows and after the writing process stopped. A process killed between a
+// row and the rewrite of the count leaves that row (or part of it) after the
+// counted ones: a reader that takes the count as it stands, and reads no
+// matrix after a row-wise one that is the file's last, still finds every
+// counted row.
 //
 // Needs a named file opened with bstruct binTrans. One row-wise matrix at a
 // time per output; other matrices may be written before and after it.
