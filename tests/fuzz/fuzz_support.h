@@ -108,6 +108,22 @@ inline void releaseStorage(const CallerStorage& s)
 // A reading that asks for each name and passes some matrices over must meet
 // the same matrices in the same places: a matrix that reads whole is passed
 // over whole.
+// An input over the file at path, opened as amatOpen leaves it once the
+// format is known (no class matrix read): the harnesses reach the readers
+// without the opening code in front of them.
+inline AmatInput openRawInput(const char* path, const char* name, int format, int binTrans)
+{
+    std::FILE* fp = std::fopen(path, format == binaryFormat ? "rb" : "r");
+    if (!fp)
+        finding("open");
+    AmatInput in{};
+    in.fileName = const_cast<char*>(name);
+    in.fp = fp;
+    in.format = format;
+    in.binTrans = binTrans;
+    return in;
+}
+
 struct StraightReads {
     static constexpr int Most = 100;
     int count = 0;
@@ -117,14 +133,8 @@ struct StraightReads {
     void read(const char* path, int format, int binTrans)
     {
         count = 0;
-        std::FILE* fp = std::fopen(path, format == binaryFormat ? "rb" : "r");
-        if (!fp)
-            finding("straight open");
-        AmatInput in{};
-        in.fileName = const_cast<char*>("straight");
-        in.fp = fp;
-        in.format = format;
-        in.binTrans = binTrans;
+        AmatInput in = openRawInput(path, "straight", format, binTrans);
+        std::FILE* const fp = in.fp;  // the readers may clear in.fp
         for (; count < Most; ++count) {
             AmatMatrix m{};
             if (amatGetMatrixReal(&in, &m, 0) != 0)

@@ -86,14 +86,8 @@ void echo(const AmatMatrix& m, int binTrans, int strip)
         finding("echo write");
     amatPutClose(&out);
 
-    std::FILE* fp = std::fopen(file.path, "rb");
-    if (!fp)
-        finding("echo reopen");
-    AmatInput in{};
-    in.fileName = const_cast<char*>("echo");
-    in.fp = fp;
-    in.format = binaryFormat;
-    in.binTrans = binTrans;
+    AmatInput in = fuzz::openRawInput(file.path, "echo", binaryFormat, binTrans);
+    std::FILE* const fp = in.fp;  // the readers may clear in.fp
     AmatMatrix back{};
     back.type = m.type;
     if (amatGetMatrixCore(&in, &back, 0, nullptr, strip) != 0)
@@ -235,14 +229,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int mode = (config[0] >> 1) % 6;
     const size_t firstPart = mode == 5 ? bodySize * config[1] / 255 : bodySize;
     sourceFile().fill(body, firstPart);
-    std::FILE* fp = std::fopen(sourceFile().path, "rb");
-    if (!fp)
-        finding("open");
-    AmatInput in{};
-    in.fileName = const_cast<char*>("fuzz.mat");
-    in.fp = fp;
-    in.format = binaryFormat;
-    in.binTrans = config[0] & 1;
+    AmatInput in = fuzz::openRawInput(sourceFile().path, "fuzz.mat", binaryFormat, config[0] & 1);
+    std::FILE* const fp = in.fp;  // the readers may clear in.fp
     if (mode == 5)
         resume(in, body, bodySize);
     else

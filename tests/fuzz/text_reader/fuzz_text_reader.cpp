@@ -291,13 +291,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t firstPart = resumed ? bodySize * config[1] / 255 : bodySize;
     file.fill(body, firstPart);
 
-    std::FILE* fp = std::fopen(file.path, "r");
-    if (!fp)
-        finding("open");
-    AmatInput in{};
-    in.fileName = const_cast<char*>("fuzz.txt");
-    in.fp = fp;
-    in.format = textFormat;
+    AmatInput in = fuzz::openRawInput(file.path, "fuzz.txt", textFormat, 0);
+    std::FILE* const fp = in.fp;  // the readers may clear in.fp
     if (resumed)
         resume(in, body, bodySize, firstPart);
     else
