@@ -79,7 +79,8 @@ std::int64_t stringPointerRoom()
 }
 
 // A record of ndims sizes from the dims pool, every size 0.
-template <class T> ArrayRecord<T> emptyResult(std::int32_t ndims)
+template <class T>
+ArrayRecord<T> emptyResult(std::int32_t ndims)
 {
     ArrayRecord<T> r;
     r.ndims = ndims;

@@ -12,9 +12,14 @@
 namespace {
 
 // Sizes of the matrix an array is written as.
-template <class T> std::int32_t firstSize(ArrayRecord<T> a) { return a.ndims >= 1 ? a.dims[0] : 1; }
+template <class T>
+std::int32_t firstSize(ArrayRecord<T> a)
+{
+    return a.ndims >= 1 ? a.dims[0] : 1;
+}
 
-template <class T> std::int32_t secondSize(ArrayRecord<T> a)
+template <class T>
+std::int32_t secondSize(ArrayRecord<T> a)
 {
     return a.ndims >= 2 ? a.dims[1] : 1;
 }
@@ -39,7 +44,8 @@ TempPoolKind poolOf(char* const*) { return TempPoolStringPointer; }
 // True when the first two sizes of a cover no more elements than it holds;
 // not so when a later size is 0, and the matrix written would then be read
 // from beyond its elements.
-template <class T> bool coversItsElements(ArrayRecord<T> a)
+template <class T>
+bool coversItsElements(ArrayRecord<T> a)
 {
     const std::int64_t rows = firstSize(a), columns = secondSize(a);
     return rows < 0 || columns < 0 || rows * columns <= arrayCount(a);
@@ -50,7 +56,8 @@ template <class T> bool coversItsElements(ArrayRecord<T> a)
 // d1 * d2 elements. When they do not fit, or the sizes disagree, the output
 // is closed before the pools or the view report it, so that the unwinding of
 // errorTrap leaves no file open.
-template <class T> void reserveOrReport(AmatOutput* out, va_list* groups, ArrayRecord<T> a)
+template <class T>
+void reserveOrReport(AmatOutput* out, va_list* groups, ArrayRecord<T> a)
 {
     const std::int64_t rows = firstSize(a), columns = secondSize(a);
     const bool negative = rows < 0 || columns < 0;

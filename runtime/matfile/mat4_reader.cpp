@@ -118,25 +118,30 @@ int reportNumericData(const AmatInput* in, const AmatMatrix* h)
 }
 
 // Stored element types and their conversions to the chosen ones.
-template <typename T> struct Stored;
-template <> struct Stored<int32_t> {
+template <typename T>
+struct Stored;
+template <>
+struct Stored<int32_t> {
     static int32_t toInt(int32_t v) { return v; }
     static float toFloat(int32_t v) { return static_cast<float>(v); }
     static double toDouble(int32_t v) { return v; }
 };
-template <> struct Stored<float> {
+template <>
+struct Stored<float> {
     static int32_t toInt(float v) { return amatDoubleToInt32(v); }
     static float toFloat(float v) { return v; }
     static double toDouble(float v) { return v; }
 };
-template <> struct Stored<double> {
+template <>
+struct Stored<double> {
     static int32_t toInt(double v) { return amatDoubleToInt32(v); }
     static float toFloat(double v) { return amatDoubleToFloat(v); }
     static double toDouble(double v) { return v; }
 };
 
 // Stores element (i, j), stored as T, in h's storage of the chosen type.
-template <typename T> void store(AmatMatrix* h, int32_t i, int32_t j, T v)
+template <typename T>
+void store(AmatMatrix* h, int32_t i, int32_t j, T v)
 {
     switch (h->type) {
     case integerMatrix:
@@ -148,7 +153,8 @@ template <typename T> void store(AmatMatrix* h, int32_t i, int32_t j, T v)
     }
 }
 
-template <typename T> constexpr int32_t sameType()
+template <typename T>
+constexpr int32_t sameType()
 {
     if constexpr (std::is_same_v<T, int32_t>)
         return integerMatrix;
@@ -160,7 +166,8 @@ template <typename T> constexpr int32_t sameType()
 
 // Reads the elements of h stored as T. Elements that need no conversion
 // come with one read; the others through a small buffer, in file order.
-template <typename T> int readNumbers(AmatInput* in, AmatMatrix* h)
+template <typename T>
+int readNumbers(AmatInput* in, AmatMatrix* h)
 {
     const int32_t nrow = h->nrow;
     const int32_t ncol = h->ncol;

@@ -55,8 +55,9 @@ bool validDimensions(int32_t nrow, int32_t ncol)
     return false;
 }
 
-template <typename T> int putNumbers(AmatOutput* out, int32_t code, const char* name, int32_t nrow,
-                                     int32_t ncol, const T* data)
+template <typename T>
+int putNumbers(AmatOutput* out, int32_t code, const char* name, int32_t nrow, int32_t ncol,
+               const T* data)
 {
     if (!validDimensions(nrow, ncol) || !writeHead(out, code, name, nrow, ncol))
         return reportWrite(out, name, nrow, ncol);

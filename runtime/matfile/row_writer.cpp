@@ -46,7 +46,8 @@ bool rowAccepted(const AmatOutput* out, int rowType)
     return out->fp && out->rowName && out->rowType == rowType;
 }
 
-template <typename T> int appendRow(AmatOutput* out, const T* row, int rowType)
+template <typename T>
+int appendRow(AmatOutput* out, const T* row, int rowType)
 {
     if (!rowAccepted(out, rowType)) return reportRow(out, rowsSoFar(out) + 1, EINVAL);
     errno = 0;

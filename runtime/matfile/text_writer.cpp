@@ -72,9 +72,9 @@ bool isWholeWithin(double v, double limit)
 }
 
 // Writes the rows of a double matrix, element (i, j) by the accessor.
-template <typename Element> int putDoubles(AmatOutput* out, const char* name, int32_t nrow,
-                                           int32_t ncol, Element element, const char* comment,
-                                           char* const* rowComments, int indent)
+template <typename Element>
+int putDoubles(AmatOutput* out, const char* name, int32_t nrow, int32_t ncol, Element element,
+               const char* comment, char* const* rowComments, int indent)
 {
     TextSink sink{out->fp};
     putComment(sink, comment);
