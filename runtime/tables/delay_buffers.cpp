@@ -1,41 +1,9 @@
 // Identified delays, and the registries' part in the block protocol.
 #include "delay_buffers.h"
 
-#include <cmath>
-
 #include "call_order_delays.h"
 #include "delay_ring.h"
 #include "table_lifecycle.h"
-
-namespace {
-
-[[noreturn]] void tableFull()
-{
-    delayFailure("The maximum number of delays (= %d) is reached.\nNo more delay memory is "
-                 "available\n",
-                 kDelayCapacity);
-}
-
-}  // namespace
-
-[[noreturn]] void delayFamiliesMixed()
-{
-    delayFailure("A model cannot use identified delays or window buffers together with "
-                 "call-order delays.\n");
-}
-
-DelayBuffer& delaySetUp(double delayTime, double bufferSize, int minimumSize, double t0, double u0)
-{
-    if (delayCount >= kDelayCapacity - 1) tableFull();
-    if (delayCallCount > 0) delayFamiliesMixed();
-    int size = delayRingSize(bufferSize, minimumSize);
-    DelayBuffer& b = delayTable[delayCount + 1];
-    delayRingAllocate(b, size);
-    b.delayTime = delayTime;
-    delayRingStart(b, t0 - std::fabs(delayTime) - 1e6, t0, u0);
-    ++delayCount;
-    return b;
-}
 
 double delayInit(double delayTime, double bufferSize, double t0, double u0)
 {

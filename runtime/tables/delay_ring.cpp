@@ -18,6 +18,9 @@ constinit int delayCallCount = 0;
 
 namespace {
 
+// Two samples of a derivative memory closer than this are one.
+constexpr double kSameTime = 1e-11;
+
 // The record index an id names, trunc(id + offset), or -1. The range is
 // checked in double first, so a huge or NaN id converts to nothing undefined;
 // inside it the conversion to int truncates toward zero as trunc does.
@@ -41,6 +44,13 @@ DelayBuffer& delayTableRecord(double id, double offset, int live)
     int index = recordIndex(id, offset, live);
     if (index < 0 || !delayTable[index].times) idFailure("delay", id, offset, live);
     return delayTable[index];
+}
+
+[[noreturn]] void tableFull()
+{
+    delayFailure("The maximum number of delays (= %d) is reached.\nNo more delay memory is "
+                 "available\n",
+                 kDelayCapacity);
 }
 
 }  // namespace
@@ -120,6 +130,25 @@ void delayRingStart(DelayBuffer& b, double anchorTime, double t0, double u0)
     b.head = 1;
 }
 
+DelayBuffer& delaySetUp(double delayTime, double bufferSize, int minimumSize, double t0, double u0)
+{
+    if (delayCount >= kDelayCapacity - 1) tableFull();
+    if (delayCallCount > 0) delayFamiliesMixed();
+    int size = delayRingSize(bufferSize, minimumSize);
+    DelayBuffer& b = delayTable[delayCount + 1];
+    delayRingAllocate(b, size);
+    b.delayTime = delayTime;
+    delayRingStart(b, t0 - std::fabs(delayTime) - 1e6, t0, u0);
+    ++delayCount;
+    return b;
+}
+
+[[noreturn]] void delayFamiliesMixed()
+{
+    delayFailure("A model cannot use identified delays or window buffers together with "
+                 "call-order delays.\n");
+}
+
 DelayBuffer& delayRecordOf(double id) { return delayTableRecord(id, 0.1, delayCount + 1); }
 
 DelayBuffer& callOrderRecordOf(double id) { return delayTableRecord(id, 0.1, delayCallCount); }
@@ -171,4 +200,68 @@ void delayRingSearch(DelayBuffer& b, double tau)
         while (b.lookup != b.tail && tau <= b.times[b.lookup]) b.lookup = previousSlot(b, b.lookup);
         if (b.lookup != b.head) b.lookup = nextSlot(b, b.lookup);
     }
+}
+
+void derivativeRingStart(DelayBuffer& b, double t0, double u0)
+{
+    // The slots beyond the two start samples hold the oldest one, so that a
+    // search passing the newest sample sees a smaller abscissa and stops.
+    delayRingStart(b, t0 - 1e6, t0, u0);
+    b.delayTime = 0.0;
+}
+
+void derivativeRingStore(DelayBuffer& b, double time, double u)
+{
+    if (time > b.times[b.head] + kSameTime) {
+        b.head = nextSlot(b, b.head);
+    } else if (time >= b.times[b.head] - kSameTime) {
+        return;  // the sample held for this time stays
+    } else {
+        // An earlier time: the samples at or after it are dropped. When every
+        // sample held is later, the memory starts anew at (time, u).
+        bool lookupDropped = false;
+        int steps = 0;
+        while (b.times[b.head] - kSameTime >= time && steps < b.size - 1) {
+            if (b.head == b.lookup) lookupDropped = true;
+            b.head = previousSlot(b, b.head);
+            ++steps;
+        }
+        if (b.times[b.head] - kSameTime >= time) {
+            derivativeRingStart(b, time, u);
+            return;
+        }
+        b.head = nextSlot(b, b.head);
+        if (b.head == b.lookup) lookupDropped = true;
+        if (lookupDropped) b.lookup = b.head;
+    }
+    b.times[b.head] = time;
+    b.values[b.head] = u;
+}
+
+double derivativeRingQuotient(DelayBuffer& b, double time)
+{
+    if (b.lookup < 0 || b.lookup >= b.size) b.lookup = b.head;
+    double upper = 0.0;
+    bool atNewest = false;
+    for (int steps = 0; time > b.times[b.lookup] && steps < b.size; ++steps) {
+        // The newest sample ends the search: after a step back, the slots
+        // beyond it may still hold later samples of the rejected step.
+        if (b.lookup == b.head) {
+            upper = time;
+            atNewest = true;
+            break;
+        }
+        double passed = b.times[b.lookup];
+        b.lookup = nextSlot(b, b.lookup);
+        if (b.times[b.lookup] < passed) {
+            // Past the newest sample: the quotient reaches to time itself.
+            b.lookup = previousSlot(b, b.lookup);
+            upper = time;
+            atNewest = true;
+            break;
+        }
+    }
+    int before = previousSlot(b, b.lookup);
+    if (!atNewest) upper = b.times[b.lookup];
+    return (b.values[b.lookup] - b.values[before]) / (upper - b.times[before]);
 }
