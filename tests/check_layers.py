@@ -14,7 +14,9 @@ order too: a piece (a header with the source file of the same name) that
 includes another piece of its folder stands on it, and no chain of such
 includes may come back to where it began. A build's own model folder is left
 out of this: its sections, memory and relations are one generated model and
-call each other.
+call each other. The includes show what a piece stands on only where each
+header's declarations are defined in the source file of its name;
+check_calls.py follows the calls themselves, through the compiled objects.
 """
 import os
 import re
