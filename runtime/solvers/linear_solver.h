@@ -89,7 +89,3 @@ int linSysClear(double* A, const int* lda, const int* n, double* b, int* ierr);
 // reported and b left as it was.
 int linSysSolveLinpack(double* A, const int* lda, const int* n, double* b, double* z, int* ipvt,
                        int* ierr);
-
-// The argument-error routine of BLAS and LAPACK (link symbol xerbla_): it
-// does nothing and returns 0, so an argument error never stops the block.
-int XERBLA(const char* srname, const int* info);

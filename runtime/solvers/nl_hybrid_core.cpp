@@ -19,6 +19,7 @@
 #include "core/block_state.h"
 #include "core/console.h"
 #include "nl_constants.h"
+#include "nl_norms.h"
 
 namespace {
 

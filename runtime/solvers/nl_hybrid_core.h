@@ -1,5 +1,6 @@
-// The Powell hybrid iteration behind QrvNL, its dogleg step, the
-// reverse-communication finite-difference Jacobian and the guarded norms.
+// The Powell hybrid iteration behind QrvNL, its dogleg step and the
+// reverse-communication finite-difference Jacobian. Its norms are the
+// guarded ones of nl_norms.h.
 #pragma once
 
 #include "nl_constants.h"
@@ -163,10 +164,3 @@ void nlDogleg(int n, const double* r, int lr, const double* diag, const double* 
 void nlNumericJacobian(int* state, int n, double* x, double* f, double* fjac, int ldfjac, int ml,
                        int mu, const double* nominal, double* wa1, double* wa2,
                        double* savedDoubles, int* savedInts, int central, int trace);
-
-// Euclidean norms that turn a vector holding a non-finite element into the
-// largest double: over x[0..n-1], over n elements taken every incx, and the
-// same with DNRM2's arguments by address.
-double guardedNorm2(int n, const double* x);
-double guardedNorm2Strided(int n, const double* x, int incx);
-double guardedDnrm2(const int* n, const double* x, const int* incx);

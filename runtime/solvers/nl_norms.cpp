@@ -1,8 +1,8 @@
 // Guarded Euclidean norms: the scaled sum of squares, ended by the first
 // element that is not finite with the largest double as the result.
-#include <cmath>
+#include "nl_norms.h"
 
-#include "nl_hybrid_core.h"
+#include <cmath>
 
 namespace {
 

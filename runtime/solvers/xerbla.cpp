@@ -5,10 +5,11 @@
 // run-time carries this definition (see CMakeLists.txt); it keeps default
 // visibility so that in a program it takes the place of the libraries' own.
 // It stands alone, so that carrying it pulls nothing else of the run-time in.
+#include "xerbla.h"
+
 #include <cstddef>
 
 #include "lapack_routines.h"
-#include "linear_solver.h"
 
 int XERBLA(const char*, const int*) { return 0; }
 

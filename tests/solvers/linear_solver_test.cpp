@@ -17,6 +17,7 @@
 #include "capture.h"
 #include "lapack_oracles.h"
 #include "solvers/linear_solver.h"
+#include "solvers/xerbla.h"
 #include "tolerance_bands.h"
 
 namespace {

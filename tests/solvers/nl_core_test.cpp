@@ -16,6 +16,7 @@
 #include "capture.h"
 #include "nl_caller.h"
 #include "solvers/nl_hybrid_core.h"
+#include "solvers/nl_norms.h"
 #include "solvers/nonlinear_solver.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "solvers/nl_hybrid_core.h"
+#include "solvers/nl_norms.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "solvers/nl_hybrid_core.h"
+#include "solvers/nl_norms.h"
 #include "nl_problems.h"
 #include "core/block_types.h"
 #include "solvers/nonlinear_solver.h"
