@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <cmath>
-#include <csetjmp>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -12,14 +11,14 @@
 #include "capture.h"
 #include "fake_model.h"
 #include "modellib/guarded_math.h"
+#include "trap_harness.h"
 
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-// The operation under test; plain data, so that errorTrap's jump skips no
-// destructor between runGuarded's setjmp and the trap.
+// The operation under test.
 struct GuardedCall {
     int power;  // 0: checkedDivide, 1: checkedPower
     const char* aText;
@@ -28,23 +27,16 @@ struct GuardedCall {
     double b;
 };
 
-const GuardedCall* activeCall = nullptr;
 double guardedResult = 0.0;
 
-// Runs the active call with a handler armed as the event driver arms it.
-// Returns 1 when errorTrap unwound to the handler.
-int runGuarded()
+// Runs the call with a handler armed as the event driver arms it; true when
+// errorTrap unwound to the handler.
+bool runGuarded(const GuardedCall& c)
 {
-    if (setjmp(errorJumpBuffer) != 0) {
-        errorHandlerArmed = 0;
-        return 1;
-    }
-    errorHandlerArmed = 1;
-    const GuardedCall& c = *activeCall;
-    guardedResult = c.power ? checkedPower(c.aText, c.a, c.bText, c.b)
-                            : checkedDivide(c.a, c.aText, c.b, c.bText);
-    errorHandlerArmed = 0;
-    return 0;
+    return trapped([&] {
+        guardedResult = c.power ? checkedPower(c.aText, c.a, c.bText, c.b)
+                                : checkedDivide(c.a, c.aText, c.b, c.bText);
+    });
 }
 
 std::string format(const char* fmt, double x, double y)
@@ -111,11 +103,9 @@ TEST(GuardedMath, DomainTableWithExactLines)
         for (const Case& c : cases) {
             std::string what = std::string(c.call.power ? "power " : "divide ") + c.call.aText +
                                ", " + c.call.bText + (quiet ? " quiet" : "");
-            activeCall = &c.call;
             runtimeErrorCode = ErrorNone;
             guardedResult = 12345.0;
-            int trapped = runGuarded();
-            EXPECT_EQ(trapped, c.trapped) << what;
+            EXPECT_EQ(runGuarded(c.call), c.trapped != 0) << what;
             std::string text = console.take();
             if (c.trapped) {
                 EXPECT_EQ(runtimeErrorCode, ErrorFailed) << what;
@@ -141,14 +131,12 @@ TEST(GuardedMath, LongOperandTextsAreHeldAt400Characters)
     std::string exact(400, 'a');
     std::string longer(401, 'b');
     GuardedCall call{0, exact.c_str(), 1.0, longer.c_str(), 0.0};
-    activeCall = &call;
-    ASSERT_EQ(runGuarded(), 1);
+    ASSERT_TRUE(runGuarded(call));
     EXPECT_EQ(console.take(), "\nModel error - division by zero: (" + exact + ") / (" +
                                   std::string(397, 'b') + "...) = (1) / (0)\n" +
                                   trapLines("Model error - division by zero"));
     GuardedCall power{1, longer.c_str(), -1.0, exact.c_str(), 0.5};
-    activeCall = &power;
-    ASSERT_EQ(runGuarded(), 1);
+    ASSERT_TRUE(runGuarded(power));
     EXPECT_EQ(console.take(), "\nModel error - power: (" + std::string(397, 'b') + "...) ** (" +
                                   exact + ") = (-1) ** (0.5)\n" +
                                   trapLines("Model error - power"));

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csetjmp>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "core/block_state.h"
 #include "plant_test_support.h"
+#include "trap_harness.h"
 
 namespace {
 
@@ -67,14 +67,10 @@ Point solvedPoint(const std::vector<double>& parameters, const double* u)
 // error; false when one was trapped.
 bool evaluate(PlantCall c, double* f, double* jacobian)
 {
-    errorHandlerArmed = 1;
-    if (setjmp(errorJumpBuffer) != 0) {
-        errorHandlerArmed = 0;
+    if (trapped([&] { evaluateNetwork(c, f, jacobian); })) {
         runtimeErrorCode = 0;
         return false;
     }
-    evaluateNetwork(c, f, jacobian);
-    errorHandlerArmed = 0;
     return true;
 }
 

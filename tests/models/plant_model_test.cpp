@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csetjmp>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "solvers/nonlinear_solver.h"
 #include "plant_test_support.h"
 #include "solve_tolerance.h"
+#include "trap_harness.h"
 
 namespace {
 
@@ -439,15 +439,11 @@ TEST(PlantFailure, QuietLogSuppressesEveryLineAndStillFails)
     parameterPhase = 0;
     eventPhase = 0;
     logFlags = LogQuiet;
-    errorHandlerArmed = 1;
-    if (setjmp(errorJumpBuffer) == 0) {
+    EXPECT_FALSE(trapped([&] {
         evaluateModel(&demand, &levelDone, &t, x.data(), nullptr, u.data(), p.data(), nullptr,
                       nullptr, dx.data(), y.data(), w.data(), nullptr, nullptr, nullptr, nullptr,
                       &errorCode);
-    } else {
-        ADD_FAILURE() << "the model error reached the caller's handler";
-    }
-    errorHandlerArmed = 0;
+    })) << "the model error reached the caller's handler";
     logFlags = 0;
     EXPECT_EQ(errorCode, 1);
     EXPECT_EQ(levelDone, 1);
@@ -531,16 +527,11 @@ struct ModelCall {
         initialCall = initial;
         parameterPhase = parameter;
         eventPhase = event;
-        errorHandlerArmed = 1;
-        if (setjmp(errorJumpBuffer) != 0) {
-            errorHandlerArmed = 0;
-            return false;
-        }
-        evaluateModel(&demand, &levelDone, &t, x.data(), nullptr, u.data(), p.data(), nullptr,
-                      nullptr, dx.data(), y.data(), w.data(), nullptr, nullptr, nullptr, nullptr,
-                      &errorCode);
-        errorHandlerArmed = 0;
-        return true;
+        return !trapped([&] {
+            evaluateModel(&demand, &levelDone, &t, x.data(), nullptr, u.data(), p.data(), nullptr,
+                          nullptr, dx.data(), y.data(), w.data(), nullptr, nullptr, nullptr,
+                          nullptr, &errorCode);
+        });
     }
     void initial()
     {
