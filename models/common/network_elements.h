@@ -44,6 +44,8 @@ PhasorOf<N> operator-(const PhasorOf<N>& a)
 // |V| of a bus voltage and its angle in radians.
 inline double busMagnitude(Phasor v) { return safeSqrt((1.0 + v.re) * (1.0 + v.re) + v.im * v.im); }
 inline double busAngle(Phasor v) { return std::atan2(v.im, 1.0 + v.re); }
+// |V|^2 as the load current's denominator writes it: 1 + 2 va + va^2 + vb^2.
+inline double loadDenominator(Phasor v) { return 1.0 + 2.0 * v.re + v.re * v.re + v.im * v.im; }
 
 // The source bus: magnitude vsrc at angle asrc.
 inline Phasor sourceVoltage(double vsrc, double asrc)
@@ -193,7 +195,7 @@ inline LoadSide loadSide(Phasor node, double n, double loadStep, const LoadParam
     s.pl = (square(s.v) * p.p0 + s.invTp * xp) * s.shed;
     s.invP0 = checkedDivide(1.0, "1", p.p0, t.p0);
     s.ql = s.invP0 * s.pl * p.q0;
-    s.invD = checkedDivide(1.0, "1", 1.0 + 2.0 * va + va * va + vb * vb, t.denominator);
+    s.invD = checkedDivide(1.0, "1", loadDenominator(s.bus), t.denominator);
     s.numRe = vb * s.ql + s.pl + s.pl * va;
     s.numIm = s.pl * vb - s.ql - va * s.ql;
     s.current = {s.invD * s.numRe, s.invD * s.numIm};

@@ -12,11 +12,11 @@
 //
 // The guarded operations keep the model's order: those of the residuals as
 // the walk meets them, then those of the Jacobian in their fixed order once
-// the walk is done (jacobianGuardedTerms), before the Jacobian is written.
-// The gradients take the reciprocals they need by plain division, equal to
-// the guarded quotients of the same divisors; a divisor that a guarded
-// operation refuses has only made gradients infinite that are then dropped
-// with the failed evaluation.
+// the walk is done (checkJacobianOperations), before the Jacobian is
+// written. The gradients take the reciprocals they need by plain division,
+// equal to the guarded quotients of the same divisors; a divisor that a
+// guarded operation refuses has only made gradients infinite that are then
+// dropped with the failed evaluation.
 //
 // The solve loop arms errorJumpBuffer around each evaluation; everything it
 // needs after a jump is static (the network storage) or set before the
@@ -52,13 +52,6 @@ enum : int {
     T_Open1, T_Open2, T_Open3,          // 1.0 while tie k is open
     T_G2V4, T_G2V2, T_G2N, T_G2S, T_G2InvSV, T_G2Field,
     T_G3V4, T_G3V2, T_G3N, T_G3S, T_G3InvSV, T_G3Field,
-    // The Jacobian's guarded terms, in the order in which they are made.
-    T_J1Load1Term, T_J1InvV, T_J1InvD2, T_JTie12R,
-    T_J2InvV, T_J2CurrentTerm, T_J2InvD2,
-    T_JG2V3, T_JG2InvS, T_JG2InvSV2, T_JG2InvV, T_JTie23R,
-    T_J3InvV, T_J3CurrentTerm, T_J3InvD2,
-    T_JG3V3, T_JG3RootTerm, T_JG3InvS, T_JG3InvSV2, T_JG3AngleTerm, T_JG3InvV, T_JTie13R,
-    T_JTie12XIm, T_JTie23XIm, T_JTie13XIm, T_JTie13XRe, T_JTie23XRe, T_JTie12XRe,
     // Level 2.
     T_Load1PowAs, T_Load1PowAt, T_Load1XpTp,
     T_Load3PowAs, T_Load3PowAt, T_Load3XpTp,
@@ -82,6 +75,11 @@ struct LoadSide {
     const char* tpText;
     const char* p0Text;
     const char* denominatorText;
+    // Texts of the Jacobian's guarded operations: |V|, the denominator
+    // squared and, for loads 2 and 3, the load current's term over it.
+    const char* magnitudeText;
+    const char* denominatorSquaredText;
+    const char* currentTermText;
 };
 
 constexpr LoadSide kLoad1 = {
@@ -90,21 +88,27 @@ constexpr LoadSide kLoad1 = {
     Y::B14va, Y::B14vb, W::Load1_V, Y::Load1Pl, Y::Load1Ql, Y::Load1ia, Y::Load1ib,
     X::Load1_xp, P::Load1_P0, P::Load1_Q0, P::Load1_Tp, P::Load1_ShedStep, U::LoadStep(1),
     P::Load1_as, P::Load1_at, T_Shed1, T_InvTp1, T_InvP01, T_InvD1,
-    "Load1.Tp", "Load1.P0", "1+2*B14va+B14va*B14va+B14vb*B14vb"};
+    "Load1.Tp", "Load1.P0", "1+2*B14va+B14va*B14va+B14vb*B14vb",
+    "sqrt((1+B14va)*(1+B14va)+B14vb*B14vb)", "(1+2*B14va+B14va*B14va+B14vb*B14vb)^2",
+    nullptr};
 constexpr LoadSide kLoad2 = {
     N_T2va, N_T2vb,
     W::T2_Tr_T1_va, W::T2_Tr_T1_vb, W::T2_Tr_n, W::T2ia, W::T2ib, W::T2_Imp_R, W::T2_Imp_X,
     Y::B24va, Y::B24vb, W::Load2_V, Y::Load2Pl, Y::Load2Ql, Y::Load2ia, Y::Load2ib,
     X::Load2_xp, P::Load2_P0, P::Load2_Q0, P::Load2_Tp, P::Load2_ShedStep, U::LoadStep(2),
     P::Load2_as, P::Load2_at, T_Shed2, T_InvTp2, T_InvP02, T_InvD2,
-    "Load2.Tp", "Load2.P0", "1+2*B24va+B24va*B24va+B24vb*B24vb"};
+    "Load2.Tp", "Load2.P0", "1+2*B24va+B24va*B24va+B24vb*B24vb",
+    "sqrt((1+B24va)*(1+B24va)+B24vb*B24vb)", "(1+2*B24va+B24va*B24va+B24vb*B24vb)^2",
+    "(B24vb*Load2Ql+Load2Pl+Load2Pl*B24va)*(2+2*B24va)"};
 constexpr LoadSide kLoad3 = {
     N_T3va, N_T3vb,
     W::T3_Tr_T1_va, W::T3_Tr_T1_vb, W::T3_Tr_n, W::T3ia, W::T3ib, W::T3_Imp_R, W::T3_Imp_X,
     Y::B34va, Y::B34vb, W::Load3_V, Y::Load3Pl, Y::Load3Ql, Y::Load3ia, Y::Load3ib,
     X::Load3_xp, P::Load3_P0, P::Load3_Q0, P::Load3_Tp, P::Load3_ShedStep, U::LoadStep(3),
     P::Load3_as, P::Load3_at, T_Shed3, T_InvTp3, T_InvP03, T_InvD3,
-    "Load3.Tp", "Load3.P0", "1+2*B34va+B34va*B34va+B34vb*B34vb"};
+    "Load3.Tp", "Load3.P0", "1+2*B34va+B34va*B34va+B34vb*B34vb",
+    "sqrt((1+B34va)*(1+B34va)+B34vb*B34vb)", "(1+2*B34va+B34va*B34va+B34vb*B34vb)^2",
+    "(B34vb*Load3Ql+Load3Pl+Load3Pl*B34va)*(2+2*B34va)"};
 
 // A generator's field relation.
 struct Generator {
@@ -204,27 +208,25 @@ TermPhasor loadSide(const PlantCall& c, const LoadSide& k)
     const double ql0 = s.ql;
     const double invV = 1.0 / s.v;
     const double invD = s.invD;
-    const double invD2 = 1.0 / square(1 + 2 * va + va * va + vb * vb);
+    const double invD2 = 1.0 / square(common::loadDenominator(s.bus));
     TermPhasor bus;
     bus.re = common::plusUnknown(common::constantTerm(va), n, k.nodeVa);
     bus.im = common::plusUnknown(common::constantTerm(vb), n, k.nodeVb);
     const Term v = common::chained(s.v, invV * (1 + va), bus.re, invV * vb, bus.im);
     const Term pl = common::scaledAs(pl0, 2 * s.v * p[k.pP0] * s.shed, v);
     const Term ql = common::scaledAs(ql0, s.invP0 * p[k.pQ0], pl);
-    const double numRe = (vb * ql0 + pl0) + pl0 * va;
-    const double numIm = (pl0 * vb - ql0) - va * ql0;
     const common::WeightedTerm re[6] = {{invD * ql0, &bus.im},
                                         {invD * vb, &ql},
                                         {invD * (1 + va), &pl},
                                         {invD * pl0, &bus.re},
-                                        {-numRe * invD2 * (2 + 2 * va), &bus.re},
-                                        {-numRe * invD2 * (2 * vb), &bus.im}};
+                                        {-s.numRe * invD2 * (2 + 2 * va), &bus.re},
+                                        {-s.numRe * invD2 * (2 * vb), &bus.im}};
     const common::WeightedTerm im[6] = {{invD * vb, &pl},
                                         {invD * pl0, &bus.im},
                                         {-invD * (1 + va), &ql},
                                         {-invD * ql0, &bus.re},
-                                        {-numIm * invD2 * (2 + 2 * va), &bus.re},
-                                        {-numIm * invD2 * (2 * vb), &bus.im}};
+                                        {-s.numIm * invD2 * (2 + 2 * va), &bus.re},
+                                        {-s.numIm * invD2 * (2 * vb), &bus.im}};
     const Term currentRe = common::chainedSum(s.current.re, re, 6);
     const Term currentIm = common::chainedSum(s.current.im, im, 6);
     return {common::scaledAs(s.primary.re, n, currentRe),
@@ -348,13 +350,35 @@ Term powerRow(double pm0, const TermPhasor& v, const TermPhasor& i)
     return common::chainedSum(common::powerBalance(pm0, valueOf(v), valueOf(i)), links, 4);
 }
 
-// The Jacobian's guarded operations, in their fixed order, from the slots and
-// temporaries the walk has left. Each tie's R and X quotients are made only
-// while the tie is closed. The walk's gradients have formed the same
-// reciprocals and quotients, and in their own order the partial derivatives
-// that the load-1 and load-current terms and G3's angle term stand for: here
-// they are made for their checks and reports, and kept among the temporaries.
-void jacobianGuardedTerms(const PlantCall& c)
+// A guarded reciprocal, made for its check and report.
+void checkReciprocal(double divisor, const char* divisorText)
+{
+    checkedDivide(1.0, "1", divisor, divisorText);
+}
+
+// A load's operations: 1 / |V|, the load current's term over the squared
+// denominator (loads 2 and 3), and 1 over that square.
+void checkLoadOperations(const PlantCall& c, const LoadSide& k)
+{
+    const double* y = c.outputs;
+    const double va = y[k.bva], vb = y[k.bvb];
+    const double d2 = square(common::loadDenominator({va, vb}));
+    checkReciprocal(c.auxiliaries[k.voltage], k.magnitudeText);
+    if (k.currentTermText != nullptr)
+        checkedDivide((vb * y[k.ql] + y[k.pl] + y[k.pl] * va) * (2 + 2 * va), k.currentTermText, d2,
+                      k.denominatorSquaredText);
+    checkReciprocal(d2, k.denominatorSquaredText);
+}
+
+// The guarded operations of the Jacobian, in their fixed order, on the slots
+// and temporaries the walk has left: made for their checks and reports
+// alone. The walk's gradients take the same quotients by plain division (a
+// divisor refused here has only made gradients infinite, dropped with the
+// failed evaluation); the dividends of the load-1 term, the load currents'
+// terms and G3's angle term, which the gradients form in their own order,
+// are written out here as the reports quote them. A tie's R and X quotients
+// are made only while the tie is closed.
+void checkJacobianOperations(const PlantCall& c)
 {
     const double* p = c.parameters;
     const double* u = c.inputs;
@@ -375,64 +399,34 @@ void jacobianGuardedTerms(const PlantCall& c)
                  (vb * n * w[W::T1_Imp_X] * sign + ((-1) - va) * n * w[W::T1_Imp_R] * sign) *
                  E[T_InvP01] +
              (1 + va) * n * w[W::T1_Imp_X] * sign + vb * n * w[W::T1_Imp_R] * sign);
-        const double magnitude = safeSqrt((1 + va) * (1 + va) + vb * vb);
-        const double d = 1 + 2 * va + va * va + vb * vb;
-        E[T_J1Load1Term] = checkedDivide(
+        checkedDivide(
             term,
             "2*B14vb*(1-LoadStep[1]*Load1.ShedStep)*Load1.P0*Load1.V*(Load1.Q0*(B14vb*T1.Tr.n*"
             "T1.Imp.X*(if 2-faulted[1] == 0 then 0 else (-1))+((-1)-B14va)*T1.Tr.n*T1.Imp.R*(if "
             "2-faulted[1] == 0 then 0 else (-1)))/Load1.P0+(1+B14va)*T1.Tr.n*T1.Imp.X*(if "
             "2-faulted[1] == 0 then 0 else (-1))+B14vb*T1.Tr.n*T1.Imp.R*(if 2-faulted[1] == 0 "
             "then 0 else (-1)))",
-            magnitude, "sqrt((1+B14va)*(1+B14va)+B14vb*B14vb)");
-        E[T_J1InvV] = checkedDivide(1.0, "1", magnitude, "sqrt((1+B14va)*(1+B14va)+B14vb*B14vb)");
-        E[T_J1InvD2] = checkedDivide(1.0, "1", square(d), "(1+2*B14va+B14va*B14va+B14vb*B14vb)^2");
+            w[W::Load1_V], kLoad1.magnitudeText);
+        checkLoadOperations(c, kLoad1);
     }
-    if (closed1) E[T_JTie12R] = common::tieResistanceQuotient(p[P::Tie12_R], E[T_Q1], kTie12Texts);
+    if (closed1) common::tieResistanceQuotient(p[P::Tie12_R], E[T_Q1], kTie12Texts);
 
-    // Load 2.
-    {
-        const double va = y[Y::B24va], vb = y[Y::B24vb];
-        const double magnitude = safeSqrt((1 + va) * (1 + va) + vb * vb);
-        const double d = 1 + 2 * va + va * va + vb * vb;
-        E[T_J2InvV] = checkedDivide(1.0, "1", magnitude, "sqrt((1+B24va)*(1+B24va)+B24vb*B24vb)");
-        E[T_J2CurrentTerm] = checkedDivide(
-            (vb * y[Y::Load2Ql] + y[Y::Load2Pl] + y[Y::Load2Pl] * va) * (2 + 2 * va),
-            "(B24vb*Load2Ql+Load2Pl+Load2Pl*B24va)*(2+2*B24va)", square(d),
-            "(1+2*B24va+B24va*B24va+B24vb*B24vb)^2");
-        E[T_J2InvD2] =
-            checkedDivide(1.0, "1", square(d), "(1+2*B24va+B24va*B24va+B24vb*B24vb)^2");
-    }
+    checkLoadOperations(c, kLoad2);
 
     // G2.
     {
         const double v = y[Y::Vgen(1)];
-        E[T_JG2V3] = checkedPower("Vgen[1]", v, "3", 3.0);
-        E[T_JG2InvS] = checkedDivide(
-            1.0, "1", E[T_G2S],
-            "sqrt(G2.Pm0^2*G2.xq^2+Vgen[1]^4+2*Vgen[1]^2*G2Qg*G2.xq+G2Qg^2*G2.xq^2)");
-        E[T_JG2InvSV2] = checkedDivide(
-            1.0, "1", square(E[T_G2S] * v),
+        checkedPower("Vgen[1]", v, "3", 3.0);
+        checkReciprocal(E[T_G2S],
+                        "sqrt(G2.Pm0^2*G2.xq^2+Vgen[1]^4+2*Vgen[1]^2*G2Qg*G2.xq+G2Qg^2*G2.xq^2)");
+        checkReciprocal(
+            square(E[T_G2S] * v),
             "(sqrt(G2.Pm0^2*G2.xq^2+Vgen[1]^4+2*Vgen[1]^2*G2Qg*G2.xq+G2Qg^2*G2.xq^2)*Vgen[1])^2");
-        const double va = y[Y::B21va], vb = y[Y::B21vb];
-        E[T_JG2InvV] = checkedDivide(1.0, "1", safeSqrt((1 + va) * (1 + va) + vb * vb),
-                                     "sqrt((1+B21va)*(1+B21va)+B21vb*B21vb)");
+        checkReciprocal(v, "sqrt((1+B21va)*(1+B21va)+B21vb*B21vb)");
     }
-    if (closed2) E[T_JTie23R] = common::tieResistanceQuotient(p[P::Tie23_R], E[T_Q2], kTie23Texts);
+    if (closed2) common::tieResistanceQuotient(p[P::Tie23_R], E[T_Q2], kTie23Texts);
 
-    // Load 3.
-    {
-        const double va = y[Y::B34va], vb = y[Y::B34vb];
-        const double magnitude = safeSqrt((1 + va) * (1 + va) + vb * vb);
-        const double d = 1 + 2 * va + va * va + vb * vb;
-        E[T_J3InvV] = checkedDivide(1.0, "1", magnitude, "sqrt((1+B34va)*(1+B34va)+B34vb*B34vb)");
-        E[T_J3CurrentTerm] = checkedDivide(
-            (vb * y[Y::Load3Ql] + y[Y::Load3Pl] + y[Y::Load3Pl] * va) * (2 + 2 * va),
-            "(B34vb*Load3Ql+Load3Pl+Load3Pl*B34va)*(2+2*B34va)", square(d),
-            "(1+2*B34va+B34va*B34va+B34vb*B34vb)^2");
-        E[T_J3InvD2] =
-            checkedDivide(1.0, "1", square(d), "(1+2*B34va+B34va*B34va+B34vb*B34vb)^2");
-    }
+    checkLoadOperations(c, kLoad3);
 
     // G3.
     {
@@ -440,42 +434,38 @@ void jacobianGuardedTerms(const PlantCall& c)
         const double q = y[Y::G3Qg];
         const double xd = p[P::G3_xd], xq = p[P::G3_xq];
         const double s = E[T_G3S];
-        E[T_JG3V3] = checkedPower("Vgen[2]", v, "3", 3.0);
-        const double v3 = E[T_JG3V3];
-        E[T_JG3RootTerm] = checkedDivide(
+        const double v3 = checkedPower("Vgen[2]", v, "3", 3.0);
+        const double rootTerm = checkedDivide(
             2 * v * (v3 + xq * q * v), "2*Vgen[2]*(Vgen[2]^3+G3.xq*G3Qg*Vgen[2])", s,
             "sqrt(G3.Pm0^2*G3.xq^2+Vgen[2]^4+2*Vgen[2]^2*G3Qg*G3.xq+G3Qg^2*G3.xq^2)");
-        E[T_JG3InvS] = checkedDivide(
-            1.0, "1", s, "sqrt(G3.Pm0^2*G3.xq^2+Vgen[2]^4+2*Vgen[2]^2*G3Qg*G3.xq+G3Qg^2*G3.xq^2)");
-        E[T_JG3InvSV2] = checkedDivide(
+        checkReciprocal(s,
+                        "sqrt(G3.Pm0^2*G3.xq^2+Vgen[2]^4+2*Vgen[2]^2*G3Qg*G3.xq+G3Qg^2*G3.xq^2)");
+        const double invSV2 = checkedDivide(
             1.0, "1", square(s * v),
             "(sqrt(G3.Pm0^2*G3.xq^2+Vgen[2]^4+2*Vgen[2]^2*G3Qg*G3.xq+G3Qg^2*G3.xq^2)*Vgen[2])^2");
         // vb times minus the derivative of the field relation along V at fixed Q.
-        const double va = y[Y::B31va], vb = y[Y::B31vb];
-        const double magnitude = safeSqrt((1 + va) * (1 + va) + vb * vb);
+        const double vb = y[Y::B31vb];
         const double nV = 4 * v3 + 2 * xq * q * v + 2 * q * xd * v;
-        const double angleTerm =
-            vb * (E[T_G3N] * (E[T_JG3RootTerm] + s) * E[T_JG3InvSV2] - nV * E[T_G3InvSV]);
-        E[T_JG3AngleTerm] = checkedDivide(
+        const double angleTerm = vb * (E[T_G3N] * (rootTerm + s) * invSV2 - nV * E[T_G3InvSV]);
+        checkedDivide(
             angleTerm,
             "B31vb*((Vgen[2]^4+Vgen[2]^2*G3Qg*G3.xq+G3Qg*G3.xd*Vgen[2]^2+G3Qg^2*G3.xd*G3.xq+G3.Pm0^"
             "2*G3.xq*G3.xd)*(2*Vgen[2]*(Vgen[2]^3+G3.xq*G3Qg*Vgen[2])/sqrt(G3.Pm0^2*G3.xq^2+Vgen[2]"
             "^4+2*Vgen[2]^2*G3Qg*G3.xq+G3Qg^2*G3.xq^2)+sqrt(G3.Pm0^2*G3.xq^2+Vgen[2]^4+2*Vgen[2]^2*"
             "G3Qg*G3.xq+G3Qg^2*G3.xq^2))/(sqrt(G3.Pm0^2*G3.xq^2+Vgen[2]^4+2*Vgen[2]^2*G3Qg*G3.xq+G3"
             "Qg^2*G3.xq^2)*Vgen[2])^2-(4*Vgen[2]^3+2*G3.xq*G3Qg*Vg...",
-            magnitude, "sqrt((1+B31va)*(1+B31va)+B31vb*B31vb)");
-        E[T_JG3InvV] =
-            checkedDivide(1.0, "1", magnitude, "sqrt((1+B31va)*(1+B31va)+B31vb*B31vb)");
+            v, "sqrt((1+B31va)*(1+B31va)+B31vb*B31vb)");
+        checkReciprocal(v, "sqrt((1+B31va)*(1+B31va)+B31vb*B31vb)");
     }
-    if (closed3) E[T_JTie13R] = common::tieResistanceQuotient(p[P::Tie13_R], E[T_Q3], kTie13Texts);
+    if (closed3) common::tieResistanceQuotient(p[P::Tie13_R], E[T_Q3], kTie13Texts);
 
     // The X quotients, once for each row of each closed tie, in row order.
-    if (closed1) E[T_JTie12XIm] = common::tieReactanceQuotient(p[P::Tie12_X], E[T_Q1], kTie12Texts);
-    if (closed2) E[T_JTie23XIm] = common::tieReactanceQuotient(p[P::Tie23_X], E[T_Q2], kTie23Texts);
-    if (closed3) E[T_JTie13XIm] = common::tieReactanceQuotient(p[P::Tie13_X], E[T_Q3], kTie13Texts);
-    if (closed3) E[T_JTie13XRe] = common::tieReactanceQuotient(p[P::Tie13_X], E[T_Q3], kTie13Texts);
-    if (closed2) E[T_JTie23XRe] = common::tieReactanceQuotient(p[P::Tie23_X], E[T_Q2], kTie23Texts);
-    if (closed1) E[T_JTie12XRe] = common::tieReactanceQuotient(p[P::Tie12_X], E[T_Q1], kTie12Texts);
+    if (closed1) common::tieReactanceQuotient(p[P::Tie12_X], E[T_Q1], kTie12Texts);
+    if (closed2) common::tieReactanceQuotient(p[P::Tie23_X], E[T_Q2], kTie23Texts);
+    if (closed3) common::tieReactanceQuotient(p[P::Tie13_X], E[T_Q3], kTie13Texts);
+    if (closed3) common::tieReactanceQuotient(p[P::Tie13_X], E[T_Q3], kTie13Texts);
+    if (closed2) common::tieReactanceQuotient(p[P::Tie23_X], E[T_Q2], kTie23Texts);
+    if (closed1) common::tieReactanceQuotient(p[P::Tie12_X], E[T_Q1], kTie12Texts);
 }
 
 // The rows of the pattern: which columns of each residual are written.
@@ -634,7 +624,7 @@ void evaluateNetwork(const PlantCall& c, double* f, double* jacobian)
     jacobianArray.dims = jacobianDims;
     jacobianArray.data = jacobian;
     realArrayFillInto(jacobianArray, 0.0);
-    jacobianGuardedTerms(c);
+    checkJacobianOperations(c);
     for (int i = 0; i < NumUnknowns; ++i) {
         const RowPattern& pattern = kRowPatterns[i];
         for (int a = 0; a < 8; ++a) {

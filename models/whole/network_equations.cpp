@@ -112,7 +112,7 @@ Complex evaluateLoad(int k, const double* p, const double* u, const double* x, d
     const double pl = side.pl;
     const double invP0 = side.invP0;
     const double ql = side.ql;
-    const double d = 1.0 + 2.0 * va + va * va + vb * vb;
+    const double d = common::loadDenominator(side.bus);
     const double invD = side.invD;
     const double numA = side.numRe;
     const double numB = side.numIm;

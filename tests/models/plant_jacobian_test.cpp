@@ -202,23 +202,43 @@ TEST(PlantJacobian, EntriesOffThePatternStayZeroWhateverTheInputs)
 TEST(PlantJacobian, AnUnderflowingSquareIsReportedWithItsOperandTexts)
 {
     // A load bus voltage of about 1e-86: the residuals pass, the square of the
-    // load current's denominator underflows to zero in the Jacobian.
+    // load current's denominator underflows to zero in the Jacobian. Load 1's
+    // first operation on it is its reciprocal; loads 2 and 3 first divide the
+    // load current's term by it (a term of 2 + 2 va = 0 here).
+    struct Case {
+        int va, vb;
+        const char* dividend;
+        const char* denominator;
+    };
+    const Case cases[] = {
+        {N_T1va, N_T1vb, "1", "(1+2*B14va+B14va*B14va+B14vb*B14vb)^2"},
+        {N_T2va, N_T2vb, "(B24vb*Load2Ql+Load2Pl+Load2Pl*B24va)*(2+2*B24va)",
+         "(1+2*B24va+B24va*B24va+B24vb*B24vb)^2"},
+        {N_T3va, N_T3vb, "(B34vb*Load3Ql+Load3Pl+Load3Pl*B34va)*(2+2*B34va)",
+         "(1+2*B34va+B34va*B34va+B34vb*B34vb)^2"},
+    };
     std::vector<double> u(NumInputs);
     plainInputs(u.data());
-    Point p = solvedPoint(plantDefaults(), u.data());
-    p.unknown(N_T1va) = -1.0;
-    p.unknown(N_T1vb) = 1e-86;
-    std::vector<double> f(NumUnknowns), jac(NumUnknowns * NumUnknowns);
-    ConsoleCapture console;
-    ASSERT_TRUE(evaluate(p.call(), f.data(), nullptr)) << console.take();
-    EXPECT_EQ(console.take(), "");
-    currentTime = 0.0;
-    EXPECT_FALSE(evaluate(p.call(), f.data(), jac.data()));
-    EXPECT_EQ(console.take(),
-              "\nModel error - division by zero: (1) / ((1+2*B14va+B14va*B14va+B14vb*B14vb)^2) = "
-              "(1) / (0)\n"
-              "The following error was detected at time: 0\n"
-              "Model error - division by zero\n");
+    const Point solved = solvedPoint(plantDefaults(), u.data());
+    for (const Case& k : cases) {
+        Point p = solved;
+        p.unknown(k.va) = -1.0;
+        p.unknown(k.vb) = 1e-86;
+        std::vector<double> f(NumUnknowns), jac(NumUnknowns * NumUnknowns);
+        ConsoleCapture console;
+        ASSERT_TRUE(evaluate(p.call(), f.data(), nullptr)) << console.take();
+        EXPECT_EQ(console.take(), "");
+        currentTime = 0.0;
+        EXPECT_FALSE(evaluate(p.call(), f.data(), jac.data()));
+        const std::string text = console.take();
+        const std::string head = std::string("\nModel error - division by zero: (") + k.dividend +
+                                 ") / (" + k.denominator + ") = (";
+        EXPECT_EQ(text.substr(0, head.size()), head) << text;
+        const std::string tail = ") / (0)\nThe following error was detected at time: 0\n"
+                                 "Model error - division by zero\n";
+        ASSERT_GE(text.size(), tail.size()) << text;
+        EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+    }
 }
 
 TEST(PlantResiduals, ZeroLoadBusVoltageIsAModelErrorWithTheDenominatorsText)
