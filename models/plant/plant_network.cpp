@@ -241,7 +241,8 @@ Term busMagnitude(const TermPhasor& bus)
     return common::magnitudeTerm(v, 1.0 / v, bus);
 }
 
-// Q = (1 + va) ib - vb ia delivered at a generator bus.
+// Q = (1 + va) ib - vb ia delivered at a generator bus, its gradient in the
+// Jacobian's own order (see the rows below).
 Term reactivePower(const TermPhasor& v, const TermPhasor& i)
 {
     const common::WeightedTerm links[4] = {{i.im.value, &v.re},
@@ -290,8 +291,12 @@ void tieDivisor(const double* u, const TieLine& t)
     E[t.tOpen] = E[t.tQ] == 0.0 ? 1.0 : 0.0;
 }
 
-// The rows. Each carries the residual as the model writes it and the
-// gradient in the Jacobian's own order of operations.
+// The rows that the common formulas do not give as terms (a line's row is
+// its formula of network_elements.h in Term arithmetic). A tie's row takes
+// its value from the guarded quotient by 2 - faulted; the power balances,
+// like Q above, write their gradients out in the Jacobian's own order of
+// operations, which the Term operators would round differently (the
+// solver's iterates, and the results, would move in their last digits).
 
 // A tie line's row, real or imaginary part. Closed: the voltage drop across
 // it less Z I / (2 - faulted), the quotients R / q and X / q entering at the
@@ -315,29 +320,6 @@ Term tieRow(const PlantCall& c, const TieLine& t, bool imaginary, const Term& dr
     row.value = imaginary ? common::tieResidualIm(drop.value, r, x, valueOf(current), q, *t.texts)
                           : common::tieResidualRe(drop.value, r, x, valueOf(current), q, *t.texts);
     return row;
-}
-
-// The imaginary-part row of a line from `from` to `to`:
-// (vb_from - vb_to) - (X ia + R ib).
-Term lineImaginaryRow(const TermPhasor& from, const TermPhasor& to, double r, double x,
-                      const TermPhasor& i)
-{
-    return common::chained3(common::lineResidualIm(valueOf(from), valueOf(to), r, x, valueOf(i)),
-                            1.0, from.im - to.im, -x, i.re, -r, i.im);
-}
-
-// The rows of a line from the source bus, whose voltage is fixed.
-Term sourceLineRealRow(Phasor source, const TermPhasor& to, double r, double x,
-                       const TermPhasor& i)
-{
-    return common::chained3(common::lineResidualRe(source, valueOf(to), r, x, valueOf(i)), -1.0,
-                            to.re, -r, i.re, x, i.im);
-}
-Term sourceLineImaginaryRow(Phasor source, const TermPhasor& to, double r, double x,
-                            const TermPhasor& i)
-{
-    return common::chained3(common::lineResidualIm(source, valueOf(to), r, x, valueOf(i)), -1.0,
-                            to.im, -x, i.re, -r, i.im);
 }
 
 // The active-power balance of a generator, ((1 + va) ia + Pm0) + vb ib.
@@ -592,7 +574,8 @@ void evaluateNetwork(const PlantCall& c, double* f, double* jacobian)
 
     // The rows, in residual order. The source bus is set by the parameter
     // section.
-    const Phasor b11 = {w[W::B11va], w[W::B11vb]};
+    const TermPhasor b11 = {common::constantTerm(w[W::B11va]),
+                            common::constantTerm(w[W::B11vb])};
     Term r[NumUnknowns];
     r[R_Tie12Im] = tieRow(c, kTie12, true, b22.im - b12.im, tie12);
     r[R_FieldG2] = u[U::Efd(1)] + (-field2);
@@ -600,18 +583,18 @@ void evaluateNetwork(const PlantCall& c, double* f, double* jacobian)
     r[R_FieldG3] = u[U::Efd(2)] + (-field3);
     r[R_Tie13Im] = tieRow(c, kTie13, true, b12.im - b32.im, tie13);
     r[R_Tie13Re] = tieRow(c, kTie13, false, b12.re - b32.re, tie13);
-    r[R_L31Im] = lineImaginaryRow(b31, b32, p[P::L31_R], p[P::L31_X], l31);
+    r[R_L31Im] = common::lineResidualIm(b31, b32, p[P::L31_R], p[P::L31_X], l31);
     r[R_PowerG3] = powerRow(p[P::G3_Pm0], b31, g3);
     r[R_L32Re] = common::lineResidualRe(b31, b33, p[P::L32_R], p[P::L32_X], l32);
     r[R_Tie23Re] = tieRow(c, kTie23, false, b22.re - b32.re, tie23);
-    r[R_L21Im] = lineImaginaryRow(b21, b22, p[P::L21_R], p[P::L21_X], l21);
+    r[R_L21Im] = common::lineResidualIm(b21, b22, p[P::L21_R], p[P::L21_X], l21);
     r[R_PowerG2] = powerRow(p[P::G2_Pm0], b21, g2);
     r[R_L22Re] = common::lineResidualRe(b21, b23, p[P::L22_R], p[P::L22_X], l22);
     r[R_Tie12Re] = tieRow(c, kTie12, false, b22.re - b12.re, tie12);
-    r[R_L11Re] = sourceLineRealRow(b11, b12, p[P::L11_R], p[P::L11_X], l11);
-    r[R_L11Im] = sourceLineImaginaryRow(b11, b12, p[P::L11_R], p[P::L11_X], l11);
-    r[R_L12Im] = sourceLineImaginaryRow(b11, b13, p[P::L12_R], p[P::L12_X], l12);
-    r[R_L12Re] = sourceLineRealRow(b11, b13, p[P::L12_R], p[P::L12_X], l12);
+    r[R_L11Re] = common::lineResidualRe(b11, b12, p[P::L11_R], p[P::L11_X], l11);
+    r[R_L11Im] = common::lineResidualIm(b11, b12, p[P::L11_R], p[P::L11_X], l11);
+    r[R_L12Im] = common::lineResidualIm(b11, b13, p[P::L12_R], p[P::L12_X], l12);
+    r[R_L12Re] = common::lineResidualRe(b11, b13, p[P::L12_R], p[P::L12_X], l12);
     for (int i = 0; i < NumUnknowns; ++i) f[i] = r[i].value;
     common::termGradients = 0;
     if (jacobian == nullptr) return;
