@@ -33,10 +33,12 @@ struct Tables {
                 grid[r * (ny + 1) + q] = std::sin(grid[r * (ny + 1)]) * std::cos(grid[q]);
         }
         qrvTableReset();
-        spline1D = qrvTableInit(1, 1, nullptr, nullptr, line.data(), 20, 2, 0);
-        linear1D = qrvTableInit(1, 0, nullptr, nullptr, line.data(), 20, 2, 0);
-        spline2D = qrvTableInit(2, 1, nullptr, nullptr, grid.data(), nx + 1, ny + 1, 0);
-        linear2D = qrvTableInit(2, 0, nullptr, nullptr, grid.data(), nx + 1, ny + 1, 0);
+        spline1D = qrvTableInit(Table1D, TableSpline, nullptr, nullptr, line.data(), 20, 2, 0);
+        linear1D = qrvTableInit(Table1D, TableLinear, nullptr, nullptr, line.data(), 20, 2, 0);
+        spline2D =
+            qrvTableInit(Table2D, TableSpline, nullptr, nullptr, grid.data(), nx + 1, ny + 1, 0);
+        linear2D =
+            qrvTableInit(Table2D, TableLinear, nullptr, nullptr, grid.data(), nx + 1, ny + 1, 0);
     }
 };
 

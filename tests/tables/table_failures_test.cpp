@@ -61,7 +61,8 @@ TEST(TableFailures, EveryFailedAllocationOfARegistrationLeavesNothing)
             const Trapped run = runTrapped(
                 [&] {
                     probeStart(n);
-                    qrvTableInit(1, 1, r.tableName, file, r.data, r.nrow, r.ncol, 0);
+                    qrvTableInit(Table1D, TableSpline, r.tableName, file, r.data, r.nrow, r.ncol,
+                                 0);
                 },
                 probeStop);
             const bool trapped = run.trapped;
