@@ -44,7 +44,9 @@
 //     nlRestartFromFactors and nlRestartFromFactorsAlt (f at x; fjac, work and
 //     iwork as the previous solve of this system left them, whose factors are
 //     used again); -21 to -29, that restart with at most (-code - 20) steps.
-//     A code named neither here nor below starts a fresh solve from x.
+//     Any other code starts the solve again from x: one <= 0 as nlStartFresh
+//     does, a positive one keeping the row scales and the singular-point
+//     escape of the solve it interrupts.
 //     On output: nlEvalResidual (f at x), nlEvalResidualJacobian (f and fjac
 //     at x), nlEvalDifferencePoint (f at a difference point of a numeric
 //     Jacobian), nlEvalTrialPoint or, in a bounded solve, 11 to 19 (f at the
@@ -71,19 +73,24 @@
 //     start codes that supply a Jacobian; between calls it holds the solver's
 //     orthogonal factor.
 //   tol1 and tol2 are input variables, scaled by the square root of n:
-//     tolA = tol1·sqrt(n), or sqrt(epsmch) when that is not positive, and
-//     tolB = tol2·sqrt(n), at most tolA. The solve converges when the scaled
+//     tolA = tol1·sqrt(n), or sqrt(epsmch) when that is 0 or negative (a NaN
+//     tol1 is improper input), and tolB = tol2·sqrt(n), at most tolA (tolA
+//     also for a NaN tol2). The solve converges when the scaled
 //     step and the scaled residual are both at most tolB; an end for lack of
 //     progress counts as convergence when both are at most tolA. The failure
 //     report for nlInfoNoImprovement prints tol1 as given.
 //   info is an integer output variable, the outcome once the solve has ended:
-//     nlInfoImproperInput  improper type, n, work length or nominal value;
+//     nlInfoImproperInput  improper type, n, tol1, work length or nominal
+//                          value;
 //     nlInfoConverged      converged (also the end of a bounded solve, with
 //                          x at its last step, unevaluated);
 //     nlInfoCallLimit      the residual evaluations reached the call limit;
 //     nlInfoNoImprovement  the step bound fell to the machine precision;
-//     nlInfoNotProgressing too many slow steps, or a failed first evaluation.
-//     During a solve it holds the core's nlInfoIterating.
+//     nlInfoNotProgressing too many slow steps, or a failed evaluation of the
+//                          start point or of a difference point.
+//     During a solve it holds the core's nlInfoIterating, except while the
+//     diagnostic line search of LogSolverTrace runs: then it holds the
+//     outcome already.
 //   work is an array (NlSolverWork) of lwork elements, at least
 //     nlSolverWorkLength(n): the saved values, scales, step vectors and the
 //     triangular factor of the solve.

@@ -268,14 +268,17 @@ TEST(NlProtocol, ImproperInput)
         int n;
         const double* nominal;
         int lworkShort;
+        double tol1;
         int expectedRequest;
     } cases[] = {
-        {"type 4", 4, 2, nullptr, 0, nlStartWithJacobian},
-        {"type 0", 0, 2, nullptr, 0, nlStartWithJacobian},
-        {"zero nominal", 1, 2, zeroNominal, 0, nlDone},
-        {"NaN nominal", 1, 2, nanNominal, 0, nlDone},
-        {"short work", 1, 2, nullptr, 1, nlDone},
-        {"n = 0", 1, 0, nullptr, 0, nlDone},
+        {"type 4", 4, 2, nullptr, 0, 1e-5, nlStartWithJacobian},
+        {"type 0", 0, 2, nullptr, 0, 1e-5, nlStartWithJacobian},
+        {"zero nominal", 1, 2, zeroNominal, 0, 1e-5, nlDone},
+        {"NaN nominal", 1, 2, nanNominal, 0, 1e-5, nlDone},
+        {"short work", 1, 2, nullptr, 1, 1e-5, nlDone},
+        {"n = 0", 1, 0, nullptr, 0, 1e-5, nlDone},
+        // A tolerance of 0 or below is replaced; NaN is not.
+        {"NaN tol1", 1, 2, nullptr, 0, NAN, nlDone},
     };
     for (const Case& k : cases) {
         ConsoleCapture console;
@@ -284,7 +287,7 @@ TEST(NlProtocol, ImproperInput)
         c.startWithJacobian();
         std::vector<double> work(nlSolverWorkLength(2) + 4, -7.0);
         int iwork[19] = {};
-        nlSolveSystem(&c.request, k.type, k.n, c.x.data(), c.f.data(), c.J.data(), 1e-5, 1e-5,
+        nlSolveSystem(&c.request, k.type, k.n, c.x.data(), c.f.data(), c.J.data(), k.tol1, 1e-5,
                       &c.info, work.data(), nlSolverWorkLength(2) - k.lworkShort, iwork, 0, 1,
                       2.0, c.residualCounts, c.jacobianCounts, 1, nullptr, k.nominal, &c.ierr);
         EXPECT_EQ(c.request, k.expectedRequest) << k.what;
