@@ -244,9 +244,9 @@ void printFailure(const double* time, const int* systemNumber)
 // slices of work and iwork (layout in the comments of each member), the
 // tolerance and the system number for the reports. The flow is
 // linSysFactorSolve's body: report a non-finite right-hand side, factorise
-// unless usable factors are kept (equilibrate, try LU with its condition
-// estimate, else the rank-revealing QR), solve with the factors in use, and
-// check the answer.
+// unless usable factors are kept (the equilibration, a scaled copy of A, LU
+// with its condition estimate, else the rank-revealing QR of a fresh copy),
+// solve with the factors in use, and check the answer.
 
 struct FactorSolveCall {
     const int* n;  // by address, as LAPACK takes it
@@ -306,29 +306,35 @@ int keptFactorKind(const FactorSolveCall& c, int state)
     return kind;
 }
 
-// Row and column scaling as DGEEQU chooses it, applied to the copy of A by
-// DLAQGE; failed for a zero row or column (the copy is then left unscaled).
+// Row and column scaling as DGEEQU chooses it for A; failed for a zero row or
+// column (the copy is then left unscaled).
 struct Equilibration {
-    int scale = 0;  // linSysRowsScaled and linSysColumnsScaled bits
+    bool found = false;  // asked for and found: DLAQGE applies it to each copy
     bool failed = false;
     double rowcnd = 0.0, colcnd = 0.0, amax = 0.0;
 };
 
-Equilibration equilibrate(const FactorSolveCall& c)
+Equilibration equilibration(const FactorSolveCall& c)
 {
     Equilibration e;
     int einfo = 0;
     dgeequ_(c.n, c.n, c.A, c.lda, c.rowScale, c.columnScale, &e.rowcnd, &e.colcnd, &e.amax,
             &einfo);
-    if (einfo != 0) {
-        e.failed = true;
-    } else {
-        char equed = 'N';
-        dlaqge_(c.n, c.n, c.factors, c.n, c.rowScale, c.columnScale, &e.rowcnd, &e.colcnd,
-                &e.amax, &equed, 1);
-        e.scale = equilibrationState(equed);
-    }
+    e.failed = einfo != 0;
+    e.found = !e.failed;
     return e;
+}
+
+// A's copy in the factor array, scaled as e says; the scaling bits of the
+// state word.
+int scaledCopy(const FactorSolveCall& c, Equilibration e)
+{
+    copyMatrix(c.A, *c.lda, c.order, c.factors);
+    if (!e.found) return 0;
+    char equed = 'N';
+    dlaqge_(c.n, c.n, c.factors, c.n, c.rowScale, c.columnScale, &e.rowcnd, &e.colcnd, &e.amax,
+            &equed, 1);
+    return equilibrationState(equed);
 }
 
 // LU of the (scaled) copy, kept only without a zero pivot and with a
@@ -353,19 +359,10 @@ bool factorLu(const FactorSolveCall& c)
     return !failed;
 }
 
-// QR with column pivoting of the (scaled) copy, made afresh when an earlier
-// stage overwrote it; its numerical rank; the trapezoid of a deficient rank
-// reduced to a triangle.
-void factorRankRevealing(const FactorSolveCall& c, Equilibration e, bool copyAgain)
+// QR with column pivoting of the (scaled) copy, its numerical rank, and the
+// trapezoid of a deficient rank reduced to a triangle.
+void factorRankRevealing(const FactorSolveCall& c)
 {
-    if (copyAgain) {
-        copyMatrix(c.A, *c.lda, c.order, c.factors);
-        if (e.scale != 0) {
-            char equed = 'N';
-            dlaqge_(c.n, c.n, c.factors, c.n, c.rowScale, c.columnScale, &e.rowcnd, &e.colcnd,
-                    &e.amax, &equed, 1);
-        }
-    }
     for (int i = 0; i < c.order; ++i) c.pivots[i] = 0;  // every column free
     int qinfo = 0;
     dgeqpf_(c.n, c.n, c.factors, c.n, c.pivots, c.tau, c.tauTrapezoid, &qinfo);
@@ -378,19 +375,20 @@ void factorRankRevealing(const FactorSolveCall& c, Equilibration e, bool copyAga
     *c.rank = rank;
 }
 
-// Factorises A as the flags ask; returns the new state word.
+// Factorises A as the flags ask: LU of the scaled copy when it is allowed and
+// regular enough, else the rank-revealing QR of a fresh copy (the LU has
+// overwritten the first). Returns the new state word.
 int factorise(const FactorSolveCall& c, int flags)
 {
-    copyMatrix(c.A, *c.lda, c.order, c.factors);
     Equilibration e;
-    if (flags & linSysEquilibrate) e = equilibrate(c);
-    bool failed = e.failed;
-    if (!(flags & linSysForceQr) && !failed) {
-        if (factorLu(c)) return e.scale | linSysLuValid;
-        failed = true;
+    if (flags & linSysEquilibrate) e = equilibration(c);
+    const int scale = scaledCopy(c, e);
+    if (!(flags & linSysForceQr) && !e.failed) {
+        if (factorLu(c)) return scale | linSysLuValid;
+        scaledCopy(c, e);
     }
-    factorRankRevealing(c, e, failed);
-    return e.scale | linSysQrValid;
+    factorRankRevealing(c);
+    return scale | linSysQrValid;
 }
 
 // Q'b, the components beyond the rank cleared and their variables flagged,
@@ -409,6 +407,24 @@ int solveMinimumNorm(const FactorSolveCall& c, int rank, double* x)
     }
     minimumNormAnswer(c.order, rank, c.factors, c.order, c.tauTrapezoid, c.pivots, x,
                       c.undetermined, c.estimateMin);
+    return info;
+}
+
+// x := A^-1 b with the factors the state word names, between its row and
+// column scalings (b and x scaled as A was); the INFO of the solve.
+int solveWithFactors(const FactorSolveCall& c, int state, int rank, double* x)
+{
+    int info = linSysSolved;
+    if (state & linSysRowsScaled)
+        for (int i = 0; i < c.order; ++i) x[i] *= c.rowScale[i];
+    if ((state & linSysFactorMask) == linSysLuValid) {
+        int sinfo = 0;
+        dgetrs_("N", c.n, &kOne, c.factors, c.n, c.pivots, x, c.n, &sinfo, 1);
+    } else {
+        info = solveMinimumNorm(c, rank, x);
+    }
+    if (state & linSysColumnsScaled)
+        for (int i = 0; i < c.order; ++i) x[i] *= c.columnScale[i];
     return info;
 }
 
@@ -470,22 +486,12 @@ int linSysFactorSolve(const int* flags, const double* A, const int* lda, const i
         kind = *state & linSysFactorMask;
     }
 
-    // Solve with the factors in use, between the row and column scalings.
+    // A rank-deficient answer is checked against b, which the solve replaces.
     const int rank = kind == linSysQrValid ? *c.rank : nn;
     const bool residualChecked = kind == linSysQrValid && rank < nn;
     double* savedB = c.estimateMax;
     if (residualChecked) std::memcpy(savedB, x, sizeof(double) * static_cast<std::size_t>(nn));
-    if (*state & linSysRowsScaled)
-        for (int i = 0; i < nn; ++i) x[i] *= c.rowScale[i];
-    if (kind == linSysLuValid) {
-        int sinfo = 0;
-        dgetrs_("N", n, &kOne, c.factors, n, c.pivots, x, n, &sinfo, 1);
-    } else {
-        *info = solveMinimumNorm(c, rank, x);
-    }
-    if (*state & linSysColumnsScaled)
-        for (int i = 0; i < nn; ++i) x[i] *= c.columnScale[i];
-
+    *info = solveWithFactors(c, *state, rank, x);
     *info = residualChecked ? checkResidual(c, x, savedB, *info)
                             : checkSolutionFinite(c, x, names, *info);
     return 0;

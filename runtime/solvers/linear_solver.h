@@ -53,10 +53,18 @@ int linSysSolveNoNames(const int* systemNumber, const int* flags, const double* 
                        const int* warnSwitch, const int* warnLevel, double* work, int* iwork,
                        int* state, int* ierr);
 
-// The core: undetermined is iwork from element n + 1 on (one flag per
-// variable); info is one of the INFO codes above. A is not changed. An order
-// n <= 0 returns at once with info 0; a leading dimension below n is refused
-// with info 2.
+// The core: solves with the factors *state names, or factorises A afresh as
+// flags ask (LU kept when its reciprocal condition estimate exceeds tol, else
+// the rank-revealing QR, its rank decided by tol) and records them in *state.
+// undetermined is iwork from element n + 1 on (one flag per variable, set for
+// those a rank-deficient solve cannot determine); info is one of the INFO
+// codes above. A is not changed. It prints a line for every non-finite
+// component of b; then, for a rank-deficient answer, for every residual
+// component above tol (or NaN), and otherwise for every non-finite solution
+// component (with its name when names is not null). Those of the answer fail
+// the call (info 2) unless ignoreLinearSolveErrors is set. An order n <= 0 returns at once with info
+// 0; a leading dimension below n prints its own line and is refused with
+// info 2.
 int linSysFactorSolve(const int* flags, const double* A, const int* lda, const int* n, double* x,
                       const double* tol, int* iwork, double* work, int* undetermined, int* state,
                       int* info, const int* systemNumber, const char* const* names);

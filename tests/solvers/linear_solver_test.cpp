@@ -359,6 +359,27 @@ TEST(LinearSolver, InconsistentSystemReport)
     }
 }
 
+// An equilibrated system that the LU refuses (rank 2 of 3, one row a thousand
+// times another): the QR factorises a fresh copy scaled as the LU's was, and
+// gives the minimum-norm solution of x1 + 2 x2 + 3 x3 = 6, x1 + x3 = 2, which
+// row scaling does not change: (1, 1, 1) less its part along the null
+// direction (1, 1, -1), that is (2/3, 2/3, 4/3).
+TEST(LinearSolver, EquilibratedSystemThatTheLuRefusesGoesToTheQr)
+{
+    const std::vector<double> columns = {1.0, 2e3, 1.0, 2.0, 4e3, 0.0, 3.0, 6e3, 1.0};
+    for (int flags : {linSysEquilibrate, linSysEquilibrate | linSysForceQr}) {
+        SCOPED_TRACE(flags);
+        LinearSystem s(3, columns);
+        std::vector<double> x = {6.0, 1.2e4, 2.0};
+        EXPECT_EQ(s.core(x, flags), linSysMinimumNorm);
+        EXPECT_EQ(s.state, expectedScaleBits(3, columns.data()) | linSysQrValid);
+        EXPECT_EQ(s.state & linSysRowsScaled, linSysRowsScaled);
+        EXPECT_EQ(s.rank(), 2);
+        const double expected[3] = {2.0 / 3.0, 2.0 / 3.0, 4.0 / 3.0};
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(x[i], expected[i], 1e-12) << i;
+    }
+}
+
 // Equilibration of a matrix with a zero row fails, and the QR path solves the
 // unscaled system.
 TEST(LinearSolver, ZeroRowSkipsEquilibration)
