@@ -19,6 +19,8 @@ import os
 import subprocess
 import sys
 
+from check_layers import loops_of
+
 STRONG = set("TDBR")
 
 
@@ -48,26 +50,6 @@ def source_of(path):
     return name[:-2] if name.endswith(".o") else name
 
 
-def loops_among(uses):
-    """The loops of the graph, each as a chain that ends where it began."""
-    loops = []
-    state = {}
-
-    def visit(node, chain):
-        state[node] = "open"
-        for other in sorted(uses[node]):
-            if state.get(other) == "open":
-                loops.append(chain[chain.index(other):] + [other])
-            elif other not in state:
-                visit(other, chain + [other])
-        state[node] = "done"
-
-    for node in sorted(uses):
-        if node not in state:
-            visit(node, [node])
-    return loops
-
-
 def main(nm, objects):
     folders = {}
     for path in objects:
@@ -77,7 +59,7 @@ def main(nm, objects):
         table = {p: symbols(nm, p) for p in paths}
         uses = {source_of(p): {source_of(q) for q in paths if q != p and table[p][1] & table[q][0]}
                 for p in paths}
-        for chain in loops_among(uses):
+        for chain in loops_of(uses):
             problems.append(f"{folder}: the files call each other in a loop: {' -> '.join(chain)}")
     for p in problems:
         print(p)

@@ -47,25 +47,31 @@ def piece_of(name):
     return os.path.splitext(name)[0]
 
 
-def loops_inside(folder, uses):
-    """The include loops between the pieces of one folder, each as a chain
-    that ends where it began."""
+def loops_of(uses):
+    """The loops of a graph (uses: node -> the nodes it stands on), each as a
+    chain that ends where it began."""
     loops = []
     state = {}
 
-    def visit(piece, chain):
-        state[piece] = "open"
-        for other in sorted(uses.get(piece, ())):
+    def visit(node, chain):
+        state[node] = "open"
+        for other in sorted(uses.get(node, ())):
             if state.get(other) == "open":
                 loops.append(chain[chain.index(other):] + [other])
             elif other not in state:
                 visit(other, chain + [other])
-        state[piece] = "done"
+        state[node] = "done"
 
-    for piece in sorted(uses):
-        if piece not in state:
-            visit(piece, [piece])
-    return [f"{folder}: the pieces include each other in a loop: {' -> '.join(c)}" for c in loops]
+    for node in sorted(uses):
+        if node not in state:
+            visit(node, [node])
+    return loops
+
+
+def loops_inside(folder, uses):
+    """The include loops between the pieces of one folder."""
+    return [f"{folder}: the pieces include each other in a loop: {' -> '.join(c)}"
+            for c in loops_of(uses)]
 
 
 def main(root):
