@@ -8,11 +8,15 @@
 #include <vector>
 
 #include "sim_runner.h"
+#include "whole_slots.h"
 
 namespace {
 
-// Output columns (y[i]).
-constexpr int Vload1 = 0, Vgen1 = 3, Efd1 = 8, Pos1 = 10, UpLimit1 = 25;
+using whole::Y::Efd;
+using whole::Y::pos;
+using whole::Y::up_limit;
+using whole::Y::Vgen;
+using whole::Y::Vload;
 
 std::string column(int output)
 {
@@ -52,7 +56,7 @@ Scenario simulate(std::vector<std::string> options, const std::string& tag)
     Scenario s;
     s.run = runSim(args, true, tag);
     s.results = parseResults(s.run.csv);
-    const std::vector<int> watched = {Pos1, Pos1 + 1, Pos1 + 2, UpLimit1, UpLimit1 + 1};
+    const std::vector<int> watched = {pos(1), pos(2), pos(3), up_limit(1), up_limit(2)};
     for (std::size_t r = 1; r < s.results.rows.size(); ++r)
         for (int o : watched)
             if (s.at(r, o) != s.at(r - 1, o))
@@ -65,9 +69,9 @@ Scenario simulate(std::vector<std::string> options, const std::string& tag)
 void expectExciterLaw(const Scenario& s)
 {
     for (std::size_t r = 0; r < s.results.rows.size(); ++r)
-        for (int m = 0; m < 2; ++m) {
-            const double efd = s.at(r, Efd1 + m), vgen = s.at(r, Vgen1 + m);
-            if (s.at(r, UpLimit1 + m) != 0.0)
+        for (int m = 1; m <= 2; ++m) {
+            const double efd = s.at(r, Efd(m)), vgen = s.at(r, Vgen(m));
+            if (s.at(r, up_limit(m)) != 0.0)
                 ASSERT_NEAR(efd, 1.78, 1e-6) << "row " << r;
             else
                 ASSERT_NEAR(efd, 50 * (1.03 - vgen) + 1.55, 1e-6) << "row " << r;
@@ -91,7 +95,7 @@ TEST(WholeScenarios, BaseCaseHasNoTapOrLimiterAction)
     EXPECT_TRUE(s.changes.empty());
     expectExciterLaw(s);
     for (std::size_t r = 0; r < s.results.rows.size(); ++r)
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(s.at(r, Vload1 + k), 1.0, 0.015);
+        for (int k = 1; k <= 3; ++k) EXPECT_NEAR(s.at(r, Vload(k)), 1.0, 0.015);
 }
 
 TEST(WholeScenarios, RaisedSetPointsMoveTheTapsEvery31Seconds)
@@ -104,13 +108,13 @@ TEST(WholeScenarios, RaisedSetPointsMoveTheTapsEvery31Seconds)
         ASSERT_EQ(s.run.exitCode, 0) << s.run.err;
         // On the fixed grid a move is seen at the step that reaches it.
         const double tolerance = solver[9] == 'r' ? 0.25 + 1e-9 : 1e-6;
-        expectChanges(s.changesOf(Pos1), {{31, Pos1, 0}}, tolerance);
-        expectChanges(s.changesOf(Pos1 + 1), {{31, Pos1 + 1, 4}}, tolerance);
-        expectChanges(s.changesOf(Pos1 + 2), {{31, Pos1 + 2, 4}, {62, Pos1 + 2, 5}}, 2 * tolerance);
-        EXPECT_TRUE(s.changesOf(UpLimit1).empty());
+        expectChanges(s.changesOf(pos(1)), {{31, pos(1), 0}}, tolerance);
+        expectChanges(s.changesOf(pos(2)), {{31, pos(2), 4}}, tolerance);
+        expectChanges(s.changesOf(pos(3)), {{31, pos(3), 4}, {62, pos(3), 5}}, 2 * tolerance);
+        EXPECT_TRUE(s.changesOf(up_limit(1)).empty());
         expectExciterLaw(s);
         const std::size_t last = s.results.rows.size() - 1;
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(s.at(last, Vload1 + k), 1.03, 0.015);
+        for (int k = 1; k <= 3; ++k) EXPECT_NEAR(s.at(last, Vload(k)), 1.03, 0.015);
     }
 }
 
@@ -119,17 +123,17 @@ TEST(WholeScenarios, ShuntsOffEngageG3LimiterAndMoveTap3)
     Scenario s =
         simulate({"--stop-time=900", "--input=0=0", "--input=1=0", "--input=2=0"}, "shunts");
     ASSERT_EQ(s.run.exitCode, 0) << s.run.err;
-    const std::vector<Change> up2 = s.changesOf(UpLimit1 + 1);
+    const std::vector<Change> up2 = s.changesOf(up_limit(2));
     ASSERT_EQ(up2.size(), 1u);
     EXPECT_GT(up2[0].time, 15.0);
     EXPECT_LT(up2[0].time, 30.0);
-    const std::vector<Change> tap3 = s.changesOf(Pos1 + 2);
+    const std::vector<Change> tap3 = s.changesOf(pos(3));
     ASSERT_EQ(tap3.size(), 2u);
     EXPECT_NEAR(tap3[0].time, 31.0, 1e-6);
     EXPECT_GT(tap3[1].time, 100.0);
     EXPECT_EQ(tap3[1].value, 5.0);
-    EXPECT_TRUE(s.changesOf(Pos1).empty());
-    EXPECT_TRUE(s.changesOf(UpLimit1).empty());
+    EXPECT_TRUE(s.changesOf(pos(1)).empty());
+    EXPECT_TRUE(s.changesOf(up_limit(1)).empty());
     expectExciterLaw(s);
 }
 
@@ -137,8 +141,8 @@ TEST(WholeScenarios, Tie13OpenLimitsG2UntilItCloses)
 {
     Scenario s = simulate({"--stop-time=200", "--input=11=2", "--input-step=11=0@100"}, "tie13");
     ASSERT_EQ(s.run.exitCode, 0) << s.run.err;
-    EXPECT_EQ(s.at(0, UpLimit1), 1.0);
-    expectChanges(s.changesOf(UpLimit1), {{100, UpLimit1, 0}}, 1e-9);
+    EXPECT_EQ(s.at(0, up_limit(1)), 1.0);
+    expectChanges(s.changesOf(up_limit(1)), {{100, up_limit(1), 0}}, 1e-9);
     expectExciterLaw(s);
 }
 
@@ -152,15 +156,15 @@ TEST(WholeScenarios, DoubleTripCollapsesTheNetwork)
     EXPECT_NE(
         s.run.err.find("Error encountered in S-function MEX file. See Message in Matlab window."),
         std::string::npos);
-    expectChanges(s.changesOf(UpLimit1), {{20, UpLimit1, 1}}, 1e-9);
-    expectChanges(s.changesOf(UpLimit1 + 1), {{20, UpLimit1 + 1, 1}}, 1e-9);
+    expectChanges(s.changesOf(up_limit(1)), {{20, up_limit(1), 1}}, 1e-9);
+    expectChanges(s.changesOf(up_limit(2)), {{20, up_limit(2), 1}}, 1e-9);
     std::vector<Change> tap2, tap3;
     for (int n = 1; n <= 7; ++n) {
-        tap2.push_back({20.0 + 31 * n, Pos1 + 1, 3.0 + n});
-        tap3.push_back({20.0 + 31 * n, Pos1 + 2, 3.0 + n});
+        tap2.push_back({20.0 + 31 * n, pos(2), 3.0 + n});
+        tap3.push_back({20.0 + 31 * n, pos(3), 3.0 + n});
     }
-    expectChanges(s.changesOf(Pos1 + 1), tap2, 1e-6);
-    expectChanges(s.changesOf(Pos1 + 2), tap3, 1e-6);
+    expectChanges(s.changesOf(pos(2)), tap2, 1e-6);
+    expectChanges(s.changesOf(pos(3)), tap3, 1e-6);
     // The network folds well after the last tap move.
     EXPECT_GT(s.results.rows.back()[0], 300.0);
     expectExciterLaw(s);
@@ -170,14 +174,14 @@ TEST(WholeScenarios, LoadSheddingStepsTap3Down)
 {
     Scenario s = simulate({"--input=5=3"}, "shed");
     ASSERT_EQ(s.run.exitCode, 0) << s.run.err;
-    const std::vector<Change> tap3 = s.changesOf(Pos1 + 2);
+    const std::vector<Change> tap3 = s.changesOf(pos(3));
     ASSERT_GE(tap3.size(), 2u);
     EXPECT_NEAR(tap3[0].time, 31.0, 1e-6);
     EXPECT_EQ(tap3[0].value, 2.0);
     EXPECT_NEAR(tap3[1].time, 62.0, 1e-6);
     EXPECT_EQ(tap3[1].value, 1.0);
     const std::size_t last = s.results.rows.size() - 1;
-    EXPECT_NEAR(s.at(last, Vload1 + 2), 1.0, 0.015);
+    EXPECT_NEAR(s.at(last, Vload(3)), 1.0, 0.015);
     expectExciterLaw(s);
 }
 
