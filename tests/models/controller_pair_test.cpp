@@ -9,13 +9,22 @@
 #include <vector>
 
 #include "sim_runner.h"
+#include "whole_slots.h"
 
 namespace {
 
-// Whole-model numbering of the pair's results row: x[0..2] plant states,
-// x[3..4] tEfd; y[0..7] plant voltages; y[8 + j] controller output j.
+// The pair's results row is numbered as the whole model's: x[0..2] plant
+// states, x[3..4] tEfd; y[0..7] plant voltages; y[8 + j] controller output j.
 std::string y(int j) { return "y[" + std::to_string(j) + "]"; }
-constexpr int YEfd = 8, YPos = 10, YTimer = 13, YIdle = 16, YWait = 19, YAction = 22, YUpLimit = 25;
+using whole::Y::action;
+using whole::Y::Efd;
+using whole::Y::idle;
+using whole::Y::pos;
+using whole::Y::timer;
+using whole::Y::up_limit;
+using whole::Y::Vgen;
+using whole::Y::Vload;
+using whole::Y::wait;
 
 std::vector<std::string> pairArgs(std::vector<std::string> extra)
 {
@@ -48,16 +57,16 @@ TEST(WiredPair, QuiescentExcitersSettleAndNothingMoves)
     ASSERT_GE(r.rows.size(), 61u);
     // Started from the controller's start values: tEfd = Efd0 at t = 0.
     EXPECT_EQ(r.at(0, "x[3]"), 1.55);
-    EXPECT_EQ(r.at(0, y(YPos)), -1.0);
+    EXPECT_EQ(r.at(0, y(pos(1))), -1.0);
     const std::size_t last = r.rows.size() - 1;
     EXPECT_NEAR(r.at(last, "x[3]"), kEfdRest, 1e-6);
     EXPECT_NEAR(r.at(last, "x[4]"), kEfdRest, 1e-6);
-    EXPECT_EQ(r.at(last, y(YEfd)), r.at(last, "x[3]"));
+    EXPECT_EQ(r.at(last, y(Efd(1))), r.at(last, "x[3]"));
     // The plant saw the controller's field voltage: Vgen from it.
-    EXPECT_NEAR(r.at(last, y(3)), 1.02 + 0.27 * (r.at(last, "x[3]") - 1.55), 1e-12);
-    for (int k = 0; k < 3; ++k) {
-        EXPECT_TRUE(changes(r, y(YPos + k)).empty()) << k;
-        EXPECT_EQ(r.at(last, y(YIdle + k)), 1.0) << k;
+    EXPECT_NEAR(r.at(last, y(Vgen(1))), 1.02 + 0.27 * (r.at(last, "x[3]") - 1.55), 1e-12);
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_TRUE(changes(r, y(pos(k))).empty()) << k;
+        EXPECT_EQ(r.at(last, y(idle(k))), 1.0) << k;
     }
     EXPECT_EQ(run.trace.find("pair settled after"), std::string::npos);
 }
@@ -71,26 +80,26 @@ TEST(WiredPair, TapMovesAreSettledAtTheSameInstant)
     ASSERT_EQ(run.exitCode, 0) << run.err;
     Results r = parseResults(run.csv);
     const std::size_t last = r.rows.size() - 1;
-    EXPECT_EQ(r.at(last, y(YPos + 0)), 0.0);
-    EXPECT_EQ(r.at(last, y(YPos + 1)), 1.0);
-    EXPECT_EQ(r.at(last, y(YPos + 2)), 1.0);
+    EXPECT_EQ(r.at(last, y(pos(1))), 0.0);
+    EXPECT_EQ(r.at(last, y(pos(2))), 1.0);
+    EXPECT_EQ(r.at(last, y(pos(3))), 1.0);
 
-    const std::vector<std::size_t> moves = changes(r, y(YPos + 1));
+    const std::vector<std::size_t> moves = changes(r, y(pos(2)));
     ASSERT_EQ(moves.size(), 2u);
     EXPECT_NEAR(r.rows[moves[0]][0], 31.0, 0.01);
     EXPECT_NEAR(r.rows[moves[1]][0], 62.0, 0.01);
     // At the last move the voltage came into the band: the dead band was
     // decided again on the new voltages at the same instant, so the row of
     // the move already shows the tap changer at rest.
-    EXPECT_EQ(r.at(moves[1], y(YIdle + 1)), 1.0);
-    EXPECT_EQ(r.at(moves[1], y(YWait + 1)), 0.0);
-    EXPECT_EQ(r.at(moves[1], y(YAction + 1)), 0.0);
+    EXPECT_EQ(r.at(moves[1], y(idle(2))), 1.0);
+    EXPECT_EQ(r.at(moves[1], y(wait(2))), 0.0);
+    EXPECT_EQ(r.at(moves[1], y(action(2))), 0.0);
     // After the first move it was still too high: waiting again from then.
-    EXPECT_EQ(r.at(moves[0], y(YWait + 1)), 1.0);
-    EXPECT_NEAR(r.at(moves[0], y(YTimer + 1)), r.rows[moves[0]][0], 1e-12);
+    EXPECT_EQ(r.at(moves[0], y(wait(2))), 1.0);
+    EXPECT_NEAR(r.at(moves[0], y(timer(2))), r.rows[moves[0]][0], 1e-12);
     EXPECT_NE(run.trace.find("pair settled after 2 rounds"), std::string::npos);
     // Vload follows the taps at once.
-    EXPECT_NEAR(r.at(moves[1], y(1)),
+    EXPECT_NEAR(r.at(moves[1], y(Vload(2))),
                 0.985 + 0.0125 * 1 + 0.1 * (r.at(moves[1], "x[3]") + r.at(moves[1], "x[4]") - 3.1) +
                     0.001 * r.at(moves[1], "x[1]"),
                 1e-12);
@@ -106,13 +115,13 @@ TEST(WiredPair, LoadStepDrivesTheLimiterAndItReleases)
                                   "--input-step=5=0@2"}));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     Results r = parseResults(run.csv);
-    const std::vector<std::size_t> limiter = changes(r, y(YUpLimit + 1));
+    const std::vector<std::size_t> limiter = changes(r, y(up_limit(2)));
     ASSERT_EQ(limiter.size(), 2u);
     const double on = r.rows[limiter[0]][0], off = r.rows[limiter[1]][0];
     EXPECT_GT(on, 1.0);
     EXPECT_LT(on, 1.01);
     EXPECT_EQ(off, 2.0);  // at the step back, Vgen rises above GenVref at once
-    EXPECT_EQ(r.at(limiter[0], y(YUpLimit + 1)), 1.0);
+    EXPECT_EQ(r.at(limiter[0], y(up_limit(2))), 1.0);
     EXPECT_NEAR(r.at(limiter[0], "x[4]"), 1.78, 1e-6);
     // Held at the ceiling until the release.
     for (std::size_t i = limiter[0] + 1; i < limiter[1]; ++i)
@@ -120,7 +129,7 @@ TEST(WiredPair, LoadStepDrivesTheLimiterAndItReleases)
             ASSERT_NEAR(r.at(i, "x[4]"), 1.78, 1e-6) << r.rows[i][0];
         }
     EXPECT_NEAR(r.at(r.rows.size() - 1, "x[4]"), kEfdRest, 1e-5);
-    EXPECT_EQ(r.at(r.rows.size() - 1, y(YUpLimit + 0)), 0.0);
+    EXPECT_EQ(r.at(r.rows.size() - 1, y(up_limit(1))), 0.0);
 }
 
 // The host's order of calls: in minor steps the controller's outputs come
@@ -180,10 +189,10 @@ TEST(WiredPair, ParametersAreNumberedAsTheWholeModels)
                                   "--input=7=1", "--input=8=1", "--parameter=109=5"}));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     Results r = parseResults(run.csv);
-    const std::vector<std::size_t> moves = changes(r, y(YPos + 1));
+    const std::vector<std::size_t> moves = changes(r, y(pos(2)));
     ASSERT_EQ(moves.size(), 1u);
     EXPECT_NEAR(r.rows[moves[0]][0], 6.0, 0.01);
-    EXPECT_TRUE(changes(r, y(YPos + 0)).empty());
+    EXPECT_TRUE(changes(r, y(pos(1))).empty());
 }
 
 }  // namespace
