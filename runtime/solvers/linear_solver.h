@@ -62,9 +62,9 @@ int linSysSolveNoNames(const int* systemNumber, const int* flags, const double* 
 // component of b; then, for a rank-deficient answer, for every residual
 // component above tol (or NaN), and otherwise for every non-finite solution
 // component (with its name when names is not null). Those of the answer fail
-// the call (info 2) unless ignoreLinearSolveErrors is set. An order n <= 0 returns at once with info
-// 0; a leading dimension below n prints its own line and is refused with
-// info 2.
+// the call (info 2) unless ignoreLinearSolveErrors is set. An order n <= 0
+// returns at once with info 0; a leading dimension below n prints its own
+// line and is refused with info 2.
 int linSysFactorSolve(const int* flags, const double* A, const int* lda, const int* n, double* x,
                       const double* tol, int* iwork, double* work, int* undetermined, int* state,
                       int* info, const int* systemNumber, const char* const* names);
