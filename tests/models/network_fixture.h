@@ -11,10 +11,10 @@
 using whole::networkSize;
 
 struct NetworkCase {
-    std::vector<double> p = std::vector<double>(117, 0.0);
-    std::vector<double> u = std::vector<double>(12, 0.0);
-    std::vector<double> x = std::vector<double>(3, 0.0);
-    std::vector<double> w = std::vector<double>(213, 0.0);
+    std::vector<double> p = std::vector<double>(whole::NumParameters, 0.0);
+    std::vector<double> u = std::vector<double>(whole::NumInputs, 0.0);
+    std::vector<double> x = std::vector<double>(whole::NumStates, 0.0);
+    std::vector<double> w = std::vector<double>(whole::NumAuxiliaries, 0.0);
 
     // The model's default network settings and base inputs (shunts in, no load
     // shed, ties whole), tap positions 0, limiters off.
@@ -23,9 +23,12 @@ struct NetworkCase {
         using namespace whole;
         p[P::Vsrc] = 1.03;
         p[P::Asrc] = 0.0;
-        for (int i = 5; i <= 22; i += 2) {
-            p[i] = 0.0;
-            p[i + 1] = 0.1;
+        const int lines[9][2] = {{P::L11_R, P::L11_X}, {P::L12_R, P::L12_X}, {P::L13_R, P::L13_X},
+                                 {P::L21_R, P::L21_X}, {P::L22_R, P::L22_X}, {P::L23_R, P::L23_X},
+                                 {P::L31_R, P::L31_X}, {P::L32_R, P::L32_X}, {P::L33_R, P::L33_X}};
+        for (const auto& line : lines) {
+            p[line[0]] = 0.0;
+            p[line[1]] = 0.1;
         }
         p[P::G2_xd] = 0.8948;
         p[P::G2_xq] = 0.84;
@@ -33,23 +36,38 @@ struct NetworkCase {
         p[P::G3_xd] = 0.8948;
         p[P::G3_xq] = 0.84;
         p[P::G3_Pm0] = 0.5;
-        const double p0[3] = {0.1, 1.0, 1.3};
-        const double q0[3] = {0.02, 0.4, 0.4};
-        for (int k = 0; k < 3; ++k) {
-            const int b = 40 + 7 * k;
-            p[b] = 0.5;
-            p[b + 1] = 2.0;
-            p[b + 2] = p0[k];
-            p[b + 3] = q0[k];
-            p[b + 4] = 60.0;
-            p[b + 5] = 0.1;
+        struct Load {
+            int as, at, p0, q0, tp, shedStep;
+            double p0Value, q0Value;
+        };
+        const Load loads[3] = {
+            {P::Load1_as, P::Load1_at, P::Load1_P0, P::Load1_Q0, P::Load1_Tp, P::Load1_ShedStep,
+             0.1, 0.02},
+            {P::Load2_as, P::Load2_at, P::Load2_P0, P::Load2_Q0, P::Load2_Tp, P::Load2_ShedStep,
+             1.0, 0.4},
+            {P::Load3_as, P::Load3_at, P::Load3_P0, P::Load3_Q0, P::Load3_Tp, P::Load3_ShedStep,
+             1.3, 0.4}};
+        for (const Load& load : loads) {
+            p[load.as] = 0.5;
+            p[load.at] = 2.0;
+            p[load.p0] = load.p0Value;
+            p[load.q0] = load.q0Value;
+            p[load.tp] = 60.0;
+            p[load.shedStep] = 0.1;
         }
-        for (int k = 0; k < 3; ++k) {
-            p[60 + 3 * k] = 0.0;
-            p[61 + 3 * k] = 0.1;
-            p[62 + 3 * k] = 0.02;
-            p[69 + 2 * k] = 0.0;
-            p[70 + 2 * k] = 0.2;
+        const int transformers[3][3] = {{P::T1_Imp_R, P::T1_Imp_X, P::T1_Tr_step},
+                                        {P::T2_Imp_R, P::T2_Imp_X, P::T2_Tr_step},
+                                        {P::T3_Imp_R, P::T3_Imp_X, P::T3_Tr_step}};
+        for (const auto& t : transformers) {
+            p[t[0]] = 0.0;
+            p[t[1]] = 0.1;
+            p[t[2]] = 0.02;
+        }
+        const int shunts[3][2] = {{P::Shunt1_G, P::Shunt1_B}, {P::Shunt2_G, P::Shunt2_B},
+                                  {P::Shunt3_G, P::Shunt3_B}};
+        for (const auto& shunt : shunts) {
+            p[shunt[0]] = 0.0;
+            p[shunt[1]] = 0.2;
         }
         p[P::Tie12_R] = 0.0;
         p[P::Tie12_X] = 0.8;
@@ -63,8 +81,10 @@ struct NetworkCase {
         p[P::Efmax(2)] = 1.78;
         p[P::GenVref(1)] = 1.03;
         p[P::GenVref(2)] = 1.03;
-        for (int k = 0; k < 3; ++k) u[U::ShuntOn(1) + k] = 1.0;
-        for (int k = 0; k < 3; ++k) u[6 + k] = 1.0;
+        for (int k = 1; k <= 3; ++k) {
+            u[U::ShuntOn(k)] = 1.0;
+            u[U::TapVref(k)] = 1.0;
+        }
         setRatios(0.0, 0.0, 0.0);
         copyParameters();
     }

@@ -12,6 +12,7 @@
 #include "host_console.h"
 #include "loaded_block.h"
 #include "plant_slots.h"
+#include "whole_slots.h"
 
 namespace {
 
@@ -19,24 +20,9 @@ using namespace plant;
 
 typedef void DefaultsFunction(double* states, double* parameters, void* unused);
 
-// The whole model's layout where it meets the plant's.
-constexpr int kWholeParameters = 117;
-constexpr int kWholeStates = 3;
-constexpr int kWholeOutputs = 27;
-constexpr int kWholeAuxiliaries = 213;
-constexpr int kWholeParameterOffset = 3;  // plant parameter i is whole parameter i + 3
-enum : int {
-    WholeU_ShuntOn1 = 0,
-    WholeU_LoadStep1 = 3,
-    WholeU_TapVref1 = 6,
-    WholeU_faulted1 = 9,
-    WholeY_Efd1 = 8,
-    WholeY_TapPos1 = 10,
-    WholeY_upLimit2 = 26,
-    WholeW_Vload1 = 75,   // plant outputs 0-7
-    WholeW_TotalLoadP = 83,  // plant auxiliaries 75, 76
-    WholeW_B11va = 85,    // plant outputs 8 + i
-};
+// Plant parameter i is whole-model parameter i + 3.
+constexpr int kWholeParameterOffset = whole::P::Vsrc - P::Vsrc;
+static_assert(kWholeParameterOffset == 3);
 
 std::vector<double> defaultsOf(LoadedBlock& b, int numParameters, int numStates)
 {
@@ -56,7 +42,7 @@ struct Pair {
         hostConsoleSetEcho(nullptr);
         ASSERT_TRUE(whole.load(PLOVIX_WHOLE_BLOCK)) << dlerror();
         ASSERT_TRUE(plant.load(PLOVIX_PLANT_BLOCK)) << dlerror();
-        wholeParameters = defaultsOf(whole, kWholeParameters, kWholeStates);
+        wholeParameters = defaultsOf(whole, whole::NumParameters, whole::NumStates);
     }
 
     void start()
@@ -65,8 +51,8 @@ struct Pair {
         std::vector<double> p(wholeParameters.begin() + kWholeParameterOffset,
                               wholeParameters.begin() + kWholeParameterOffset + NumParameters);
         plant.start(p);
-        ASSERT_EQ(whole.record.sizes.numOutputs, kWholeOutputs);
-        ASSERT_EQ(whole.record.sizes.numContinuousStates, kWholeStates);
+        ASSERT_EQ(whole.record.sizes.numOutputs, whole::NumOutputs);
+        ASSERT_EQ(whole.record.sizes.numContinuousStates, whole::NumStates);
     }
 
     // The whole model at t (an event call and a derivative call), then the plant
@@ -81,14 +67,14 @@ struct Pair {
         const double* wu = whole.inputs.data();
         const double* wy = whole.outputs.data();
         double* u = plant.inputs.data();
-        for (int k = 0; k < 3; ++k) {
-            u[U::ShuntOn(k + 1)] = wu[WholeU_ShuntOn1 + k];
-            u[U::LoadStep(k + 1)] = wu[WholeU_LoadStep1 + k];
-            u[U::TapPos(k + 1)] = wy[WholeY_TapPos1 + k];
-            u[U::faulted(k + 1)] = wu[WholeU_faulted1 + k];
+        for (int k = 1; k <= 3; ++k) {
+            u[U::ShuntOn(k)] = wu[whole::U::ShuntOn(k)];
+            u[U::LoadStep(k)] = wu[whole::U::LoadStep(k)];
+            u[U::TapPos(k)] = wy[whole::Y::pos(k)];
+            u[U::faulted(k)] = wu[whole::U::faulted(k)];
         }
-        u[U::Efd(1)] = wy[WholeY_Efd1];
-        u[U::Efd(2)] = wy[WholeY_Efd1 + 1];
+        u[U::Efd(1)] = wy[whole::Y::Efd(1)];
+        u[U::Efd(2)] = wy[whole::Y::Efd(2)];
         plant.states = whole.states;
         plant.record.continuousStates = plant.states.data();
         plant.major(t);
@@ -99,7 +85,7 @@ struct Pair {
 
     const double* wholeAuxiliaries() const
     {
-        return whole.realWork.data() + kWholeStates + kWholeOutputs;
+        return whole.realWork.data() + whole::NumStates + whole::NumOutputs;
     }
     const double* plantAuxiliaries() const
     {
@@ -111,14 +97,16 @@ struct Pair {
         const double* ww = wholeAuxiliaries();
         const double* py = plant.outputs.data();
         const double* pw = plantAuxiliaries();
+        // Outputs 0-7 are the whole model's Vload, Vgen and Vhigh, and output
+        // 8 + i its auxiliary B11va's copy + i.
         for (int i = 0; i < 8; ++i)
-            EXPECT_NEAR(py[i], ww[WholeW_Vload1 + i], tolerance) << "output " << i;
+            EXPECT_NEAR(py[i], ww[whole::W::Vload(1) + i], tolerance) << "output " << i;
         for (int i = 0; i < NumOutputs - 8; ++i)
-            EXPECT_NEAR(py[8 + i], ww[WholeW_B11va + i], tolerance) << "output " << 8 + i;
+            EXPECT_NEAR(py[8 + i], ww[whole::W::B11va_copy + i], tolerance) << "output " << 8 + i;
         for (int i = 0; i < 75; ++i)
             EXPECT_NEAR(pw[i], ww[i], tolerance) << "auxiliary " << i;
-        EXPECT_NEAR(pw[W::TotalLoadP], ww[WholeW_TotalLoadP], tolerance);
-        EXPECT_NEAR(pw[W::TotalLoadQ], ww[WholeW_TotalLoadP + 1], tolerance);
+        EXPECT_NEAR(pw[W::TotalLoadP], ww[whole::W::TotalLoadP], tolerance);
+        EXPECT_NEAR(pw[W::TotalLoadQ], ww[whole::W::TotalLoadQ], tolerance);
         for (int i = 0; i < NumStates; ++i)
             EXPECT_NEAR(plant.derivatives[i], whole.derivatives[i], tolerance) << "derivative " << i;
     }
@@ -143,13 +131,13 @@ TEST(PlantAndWholeModel, ThePlantReproducesTheWholeModelsNetwork)
     Pair pair;
     pair.load();
     // Recovery states away from zero, so that they enter the loads and derivatives.
-    pair.wholeParameters[kWholeParameterOffset + P::Load1_xp0] = 0.01;
-    pair.wholeParameters[kWholeParameterOffset + P::Load2_xp0] = -0.04;
-    pair.wholeParameters[kWholeParameterOffset + P::Load3_xp0] = 0.06;
+    pair.wholeParameters[whole::P::Load1_xp0] = 0.01;
+    pair.wholeParameters[whole::P::Load2_xp0] = -0.04;
+    pair.wholeParameters[whole::P::Load3_xp0] = 0.06;
     pair.start();
-    for (int k = 0; k < 3; ++k) {
-        pair.whole.inputs[WholeU_ShuntOn1 + k] = 1.0;
-        pair.whole.inputs[WholeU_TapVref1 + k] = 1.0;
+    for (int k = 1; k <= 3; ++k) {
+        pair.whole.inputs[whole::U::ShuntOn(k)] = 1.0;
+        pair.whole.inputs[whole::U::TapVref(k)] = 1.0;
     }
 
     {
@@ -159,21 +147,21 @@ TEST(PlantAndWholeModel, ThePlantReproducesTheWholeModelsNetwork)
     }
     {
         SCOPED_TRACE("after a load step on load 2 and a tripped circuit of Tie12");
-        pair.whole.inputs[WholeU_LoadStep1 + 1] = -2.0;
-        pair.whole.inputs[WholeU_faulted1] = 1.0;
+        pair.whole.inputs[whole::U::LoadStep(2)] = -2.0;
+        pair.whole.inputs[whole::U::faulted_Tie12] = 1.0;
         pair.at(1.0);
         pair.expectMatch(1e-8);
     }
     {
         SCOPED_TRACE("with G3's field-voltage limiter on");
-        pair.whole.inputs[WholeU_LoadStep1 + 2] = -5.0;
+        pair.whole.inputs[whole::U::LoadStep(3)] = -5.0;
         pair.at(2.0);
-        EXPECT_EQ(pair.whole.outputs[WholeY_upLimit2], 1.0);
+        EXPECT_EQ(pair.whole.outputs[whole::Y::up_limit(2)], 1.0);
         pair.expectMatch(1e-8);
     }
     {
         SCOPED_TRACE("Tie13 open, states moved");
-        pair.whole.inputs[WholeU_faulted1 + 2] = 2.0;
+        pair.whole.inputs[whole::U::faulted_Tie13] = 2.0;
         pair.whole.states = {0.03, 0.02, -0.05};
         pair.whole.record.continuousStates = pair.whole.states.data();
         pair.at(3.0);
