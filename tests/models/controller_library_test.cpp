@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "controller_model.h"
+#include "whole_slots.h"
 #include "loaded_block.h"
 
 using namespace controller;
@@ -93,12 +94,15 @@ TEST(ControllerLibrary, DefaultsAreTheWholeModelsControllerEntriesBitForBit)
     auto get = reinterpret_cast<void (*)(double*, double*, void*)>(
         dlsym(whole.library, "getModelDefaults"));
     ASSERT_NE(get, nullptr);
-    std::vector<double> pw(117, -1.0), xw(3, -1.0);
+    std::vector<double> pw(whole::NumParameters, -1.0), xw(whole::NumStates, -1.0);
     get(xw.data(), pw.data(), nullptr);
     const std::vector<double> pc = defaults(controllerBlock);
+    const int offset = whole::P::Efd0(1) - P::Efd0(1);
+    ASSERT_EQ(offset, 81);
     for (int i = 0; i < NumParameters; ++i)
-        EXPECT_EQ(std::memcmp(&pc[i], &pw[81 + i], sizeof(double)), 0)
-            << "controller " << i << " = " << pc[i] << ", whole " << 81 + i << " = " << pw[81 + i];
+        EXPECT_EQ(std::memcmp(&pc[i], &pw[offset + i], sizeof(double)), 0)
+            << "controller " << i << " = " << pc[i] << ", whole " << offset + i << " = "
+            << pw[offset + i];
 }
 #endif
 
