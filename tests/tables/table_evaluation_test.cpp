@@ -51,6 +51,8 @@ protected:
     {
         return addTable(nipo, nipoType, t);
     }
+    // The registry points to the numbers: a temporary would dangle.
+    static double add(int nipo, int nipoType, const TableData&& t) = delete;
     static double addUser(int nipo, int nipoType, const char* name)
     {
         double id = -1;
