@@ -506,8 +506,9 @@ TEST(ResultsCutShort, AStopSignalEndsTheRunWithWholeRowsTerminateAndOneLine)
         ASSERT_EQ(r.status, "ok") << r.error;
         EXPECT_EQ(r.columns, kColumns);
         EXPECT_EQ(r.names, reference.mat.names);
-        ASSERT_GE(r.rows, 1);
-        // A stopped run leaves nothing after its counted rows.
+        // A stopped run has written its first row (one killed by the second
+        // signal maybe none) and leaves nothing after its counted rows.
+        if (matStops[k] >= 0) ASSERT_GE(r.rows, 1);
         if (matStops[k] >= 0) {
             EXPECT_EQ(r.size, reference.matHead + r.rows * kRowBytes);
         }
