@@ -307,11 +307,17 @@ int discardPending(AmatInput* in)
     AmatMatrix& h = in->header;
     in->headerPending = 0;
     int status = 0;
+    // Data that the file cannot hold are refused as a read refuses them,
+    // before anything else about them is looked at, with the read's text.
+    const bool hasData = static_cast<int64_t>(h.nrow) * h.ncol > 0 ||
+                         (h.type == charMatrix && in->format == textFormat && h.nrow > 0);
     if (h.nrow < 0 || h.ncol < 0)
         status = amatCheckHeader(in, &h, AmatMatrix{});
-    else if (in->format == textFormat)
+    else if (hasData)
+        status = checkRoom(in, h, h.type, in->pendingPrecision, h.nrow, amatRemainingBytes(in->fp));
+    if (status == 0 && in->format == textFormat)
         status = amatTextSkipData(in, &h);
-    else if (in->format == binaryFormat)
+    else if (status == 0 && in->format == binaryFormat)
         status = amatBinSkipData(in, &h, in->pendingPrecision);
     std::free(h.name);
     h = AmatMatrix{};

@@ -485,10 +485,13 @@ TEST(ResultsCutShort, AStopSignalEndsTheRunWithWholeRowsTerminateAndOneLine)
                 ASSERT_EQ(csv.compare(0, header.size(), header), 0);
                 EXPECT_EQ(csv.back(), '\n');
                 const Results table = parseResults(csv);  // checks each row's field count
-                ASSERT_FALSE(table.rows.empty());
+                // A stopped run has written its first row; one ended by the
+                // second signal as a kill ends it may hold the header alone.
+                if (c.second == 0) ASSERT_FALSE(table.rows.empty());
                 for (size_t i = 1; i < table.rows.size(); ++i) ASSERT_GE(table.rows[i][0], table.rows[i - 1][0]);
                 // Both rounded to 16 digits.
-                EXPECT_LE(table.rows.back()[0], std::strtod(formatTime(stoppedAt).c_str(), nullptr));
+                if (!table.rows.empty())
+                    EXPECT_LE(table.rows.back()[0], std::strtod(formatTime(stoppedAt).c_str(), nullptr));
             } else {
                 matFolders.push_back(folder);
                 matStops.push_back(c.second == 0 ? stoppedAt : -1.0);
@@ -503,8 +506,9 @@ TEST(ResultsCutShort, AStopSignalEndsTheRunWithWholeRowsTerminateAndOneLine)
         ASSERT_EQ(r.status, "ok") << r.error;
         EXPECT_EQ(r.columns, kColumns);
         EXPECT_EQ(r.names, reference.mat.names);
-        ASSERT_GE(r.rows, 1);
-        // A stopped run leaves nothing after its counted rows.
+        // A stopped run has written its first row (one killed by the second
+        // signal maybe none) and leaves nothing after its counted rows.
+        if (matStops[k] >= 0) ASSERT_GE(r.rows, 1);
         if (matStops[k] >= 0) {
             EXPECT_EQ(r.size, reference.matHead + r.rows * kRowBytes);
         }

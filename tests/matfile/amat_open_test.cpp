@@ -215,21 +215,28 @@ TEST_F(AmatOpenTest, ReadsOfAnInputThatIsNotOpenAreRefused)
     double row[2] = {5, 6};
     double* rows[1] = {row};
     const AmatMatrix given{name, 1, 2, doubleRowMatrix, rows, 1, 1};
-    for (const char* state : {"closed", "failed open", "never opened"}) {
+    const std::string states[] = {"closed", "closed with a name pending", "failed open",
+                                  "never opened", "null"};
+    for (const std::string& state : states) {
         for (const auto& [entry, read] : entryPoints) {
-            SCOPED_TRACE(std::string(state) + ", " + entry);
+            SCOPED_TRACE(state + ", " + entry);
             in = AmatInput{};
-            if (state[0] == 'c') {
+            if (state.starts_with("closed")) {
                 ASSERT_EQ(amatOpen(file.c_str(), "NoClass", nullptr, &in), 0);
+                if (state != "closed") {
+                    int end = -1;
+                    std::free(amatGetName(&in, &end));
+                    ASSERT_EQ(in.headerPending, 1);
+                }
                 amatClose(&in);
-            } else if (state[0] == 'f') {
+            } else if (state == "failed open") {
                 ASSERT_EQ(amatOpen(missing.c_str(), "NoClass", nullptr, &in), 5);
             }
             unsigned char before[sizeof(AmatInput)];
             std::memcpy(before, &in, sizeof in);
             AmatMatrix m = given;
             std::snprintf(messageBuffer, MessageBufferSize, "No message.");
-            EXPECT_EQ(read(&in, &m), AmatReadError);
+            EXPECT_EQ(read(state == "null" ? nullptr : &in, &m), AmatReadError);
             EXPECT_EQ(message(), "Matrix file is not open for reading.\n");
             EXPECT_EQ(std::memcmp(before, &in, sizeof in), 0);
             EXPECT_EQ(m.name, name);
@@ -239,8 +246,6 @@ TEST_F(AmatOpenTest, ReadsOfAnInputThatIsNotOpenAreRefused)
             EXPECT_EQ(row[0], 5);
         }
     }
-    // A null input is refused the same way.
-    EXPECT_EQ(amatCheckOpen(nullptr), AmatReadError);
 }
 
 // The read-all list.

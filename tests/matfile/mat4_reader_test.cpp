@@ -381,6 +381,8 @@ TEST_F(Mat4Reader, ASecondNamePassesOverTheMatrixOfThePendingHeader)
         {"a negative dimension", mat4Record(0, 2, -2, "A", "") + b, 0, false},
         {"char codes of an unknown precision", mat4Record(11, 1, 1, "A", bytesOf(std::vector<double>{72})) + b, 0,
          false},
+        {"char codes of an unknown precision, more than the file holds",
+         mat4Record(11, 1000, 1000, "A", bytesOf(std::vector<double>{72})) + b, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -675,6 +675,7 @@ TEST_F(TextReader, ASecondNamePassesOverTheMatrixOfThePendingHeader)
         {"a number that is none", "#1\ndouble A(2,2)\n1 2 x 4\n" + b, false},
         {"char rows cut short", "#1\nchar A(3,2)\nab\n", false},
         {"more numbers than the file holds", "#1\ndouble A(1000,1000)\n1\n", false},
+        {"more numbers than the file holds, one of them none", "#1\ndouble A(1000,1000)\n1 x\n" + b, false},
         {"a negative dimension", "#1\ndouble A(-1,2)\n" + b, false},
     };
     int k = 0;

@@ -57,6 +57,10 @@ TEST(LinearSolverFixedStep, ToleranceIsTenThousandTimesLarger)
 // still the LU path.
 TEST(LinearSolverFixedStep, ToleranceBands) { expectToleranceBands(true); }
 
+// A residual just inside or outside the larger tolerance; the older driver
+// keeps its own.
+TEST(LinearSolverFixedStep, ConsistencyBands) { expectConsistencyBands(true); }
+
 // The older driver keeps its own tolerance, without the fixed-step factor.
 TEST(LinearSolverFixedStep, OlderDriverIsUnaffected)
 {

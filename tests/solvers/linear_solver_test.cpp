@@ -612,6 +612,10 @@ TEST(LinearSolver, VariableStepTolerance)
 // solver: only a reciprocal condition at most 2.2e-9 leaves the LU path.
 TEST(LinearSolver, VariableStepToleranceBands) { expectToleranceBands(false); }
 
+// A singular system just inside or just outside consistency, for both
+// drivers.
+TEST(LinearSolver, VariableStepConsistencyBands) { expectConsistencyBands(false); }
+
 #ifdef PLOVIX_COUNT_ALLOCATIONS
 TEST(LinearSolver, NoHeapAllocation)
 {

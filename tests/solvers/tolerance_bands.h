@@ -116,3 +116,39 @@ inline void expectToleranceBands(bool fixedStep)
         for (int i = 0; i < n; ++i) EXPECT_NEAR(x[i], expected[i], 1e-12 * scale) << i;
     }
 }
+
+// A singular system off its matrix's range by d: A = [[1, 1], [1, 1]] and
+// b = (2, 2 + d). The minimum-norm answer leaves the residual (-d/2, d/2),
+// which linSysSolve checks; the older core checks Q'b's component beyond
+// the rank, d/sqrt(2), against its own tolerance (the variable-step one
+// always). Each is put a fifth inside and a quarter outside its tolerance:
+// only outside is the system inconsistent, and the solve fails.
+inline void expectConsistencyBands(bool fixedStep)
+{
+    const double solveTol = fixedStep ? kFixedStepTolerance : kVariableStepTolerance;
+    for (bool older : {false, true}) {
+        for (double ratio : {0.8, 1.25}) {
+            SCOPED_TRACE(std::string(older ? "linSysSolveMinNorm" : "linSysSolve") + " at " +
+                         std::to_string(ratio) + " of the tolerance");
+            const double d = older ? std::sqrt(2.0) * ratio * kVariableStepTolerance
+                                   : 2.0 * ratio * solveTol;
+            std::vector<double> a = {1.0, 1.0, 1.0, 1.0}, x = {2.0, 2.0 + d};
+            const double minimumNorm = (x[0] + x[1]) / 4;
+            std::vector<double> work(2 * 8, std::numeric_limits<double>::quiet_NaN());
+            std::vector<int> iwork(5, -3);
+            int system = 4, flags = 0, n = 2, warnSwitch = 0, warnLevel = 0, state = 0, ierr = -1;
+            double time = 1.25;
+            ConsoleCapture console;
+            if (older)
+                linSysSolveMinNorm(&system, &flags, a.data(), &n, &n, x.data(), &time, &warnSwitch,
+                                   &warnLevel, work.data(), iwork.data(), &ierr);
+            else
+                linSysSolve(&system, &flags, a.data(), &n, &n, x.data(), &time, &warnSwitch,
+                            &warnLevel, work.data(), iwork.data(), &state, nullptr, &ierr);
+            console.take();
+            EXPECT_EQ(ierr, ratio > 1 ? 1 : 0);
+            if (ratio < 1)
+                for (int i = 0; i < n; ++i) EXPECT_NEAR(x[i], minimumNorm, 1e-15) << i;
+        }
+    }
+}

@@ -51,6 +51,8 @@ protected:
     {
         return addTable(nipo, nipoType, t);
     }
+    // The registry points to the numbers: a temporary would dangle.
+    static double add(int nipo, int nipoType, const TableData&& t) = delete;
     static double addUser(int nipo, int nipoType, const char* name)
     {
         double id = -1;
@@ -364,6 +366,37 @@ TEST_F(TableEvaluation, LinearTablesAreExactOnGridValuesReachedFromEitherSide)
             qrvTableValue2D(columnId, near, 0);
             EXPECT_EQ(slope, qrvTableDer2D(columnId, x[k], 7, du1, 1));
         }
+}
+
+// Decimal data, where the blend of an interval taken to its far end,
+// z0 + (z1 - z0) * 1, rounds away from z1 (0.7 + (0.1 - 0.7) is not 0.1): an
+// abscissa reached from below, the far end of its interval, still gives the
+// value stored there, as the interval above it does.
+TEST_F(TableEvaluation, DecimalValuesAreExactOnTheFarEndOfTheirInterval)
+{
+    ASSERT_NE(0.7 + (0.1 - 0.7) * 1.0, 0.1);
+    ASSERT_NE((-0.3 - 0.1) * (0.3 - 0.0) / (0.3 - 0.0) + 0.1, -0.3);
+    const std::vector<double> x = {0.0, 0.3, 0.7, 1.1}, y = {0.1, -0.3, 0.7, 0.1};
+    const std::vector<double> Z = {0.7, 0.1, 0.15, 0.1, -0.3, 0.001, 0.2, 0.001, 3.7};
+    const std::vector<double> X = {0.0, 0.3, 0.7};
+    const TableData line = lineTable(x, {y}, 0);
+    const double lineId = add(1, 0, line);
+    for (int k = 1; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        qrvTableValue1D(lineId, 2, x[k] - 0.05);
+        EXPECT_EQ(y[k], qrvTableValue1D(lineId, 2, x[k]));
+    }
+    for (int colWise : {0, 1}) {
+        const TableData grid = gridTable(X, X, Z, colWise);
+        const double id = add(2, 0, grid);
+        for (int p = 0; p < 3; ++p)
+            for (int q = 0; q < 3; ++q) {
+                SCOPED_TRACE(::testing::Message() << "colWise " << colWise << " node (" << p << ","
+                                                  << q << ")");
+                qrvTableValue2D(id, X[p] - 0.05, X[q] - 0.05);
+                EXPECT_EQ(Z[p * 3 + q], qrvTableValue2D(id, X[p], X[q]));
+            }
+    }
 }
 
 TEST_F(TableEvaluation, AbscissaeChangedAfterRegistrationAreReported)
