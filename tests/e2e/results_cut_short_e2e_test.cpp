@@ -68,8 +68,9 @@ struct Outcome {
 };
 
 // Starts args[0] with standard output to /dev/null and standard error to a
-// pipe. With a file size limit, a write past it fails with EFBIG (SIGXFSZ
-// is ignored).
+// pipe. With a file size limit, and SIGXFSZ at its default action as a shell
+// leaves it after `ulimit -f`: plovix-sim itself must turn the signal away,
+// so that a write past the limit fails (EFBIG) instead of ending it mid-row.
 Child start(const std::vector<std::string>& args, long fileSizeLimit = -1)
 {
     std::vector<char*> argv;
@@ -89,7 +90,7 @@ Child start(const std::vector<std::string>& args, long fileSizeLimit = -1)
         if (fileSizeLimit >= 0) {
             const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
-            signal(SIGXFSZ, SIG_IGN);
+            signal(SIGXFSZ, SIG_DFL);
         }
         execv(argv[0], argv.data());
         _exit(127);
