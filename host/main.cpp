@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -193,6 +194,10 @@ int main(int argc, char** argv)
     // From here on Ctrl-C, SIGTERM and SIGHUP stop the run at its next major
     // step, with its results whole.
     installStopHandlers();
+    // Past a file size limit (ulimit -f) a write then fails with EFBIG and the
+    // results are cut back to their whole rows, rather than SIGXFSZ ending the
+    // process in the middle of a row.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     std::FILE* trace = nullptr;
     if (o.logCalls) {

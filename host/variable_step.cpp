@@ -378,7 +378,9 @@ bool pushRoot(Run& r, bool& pushed)
 }
 
 // The rows of the output times passed in the step just taken, from CVODE's
-// interpolant.
+// interpolant. One long step can pass millions of them, so a stop signal or a
+// failed write ends the run after the row in hand, at its time, rather than
+// after the step's last row.
 bool writeGridRows(Run& r, bool jumped)
 {
     while (r.nextRow <= r.grid.count && gridTime(r.grid, r.nextRow) < r.t) {
@@ -394,6 +396,7 @@ bool writeGridRows(Run& r, bool jumped)
         if (!r.system.minorOutputs(tg, xg)) return blockFailure(r, tg);
         writeRow(r.out, tg, r.system);
         ++r.nextRow;
+        if (stopRequested(tg, r.out, r.failure)) return false;
     }
     return true;
 }

@@ -3,6 +3,7 @@
 // limit, a full disk). Every file left is read as a user reads it: a MAT
 // file through the README's Python snippet, a CSV file as text.
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -68,8 +69,9 @@ struct Outcome {
 };
 
 // Starts args[0] with standard output to /dev/null and standard error to a
-// pipe. With a file size limit, a write past it fails with EFBIG (SIGXFSZ
-// is ignored).
+// pipe. With a file size limit, and SIGXFSZ at its default action as a shell
+// leaves it after `ulimit -f`: plovix-sim itself must turn the signal away,
+// so that a write past the limit fails (EFBIG) instead of ending it mid-row.
 Child start(const std::vector<std::string>& args, long fileSizeLimit = -1)
 {
     std::vector<char*> argv;
@@ -89,7 +91,7 @@ Child start(const std::vector<std::string>& args, long fileSizeLimit = -1)
         if (fileSizeLimit >= 0) {
             const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
-            signal(SIGXFSZ, SIG_IGN);
+            signal(SIGXFSZ, SIG_DFL);
         }
         execv(argv[0], argv.data());
         _exit(127);
@@ -116,26 +118,33 @@ const char* signalName(int signal)
     return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : "?";
 }
 
-// Waits for the child's end; one that does not end in time is killed.
+// Waits for the child's end, reading its standard error as it comes (a call
+// trace can be longer than the pipe holds); one that does not end in time is
+// killed.
 Outcome finish(const Child& c)
 {
     Outcome o;
     if (c.pid <= 0) return o;
-    int status = 0;
     const Clock::time_point deadline = Clock::now() + kStopTimeout;
-    while (waitpid(c.pid, &status, WNOHANG) == 0) {
-        if (Clock::now() > deadline) {
+    char buffer[65536];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd ready{c.err, POLLIN, 0};
+        const int got = left > 0 ? poll(&ready, 1, static_cast<int>(left)) : 0;
+        if (got < 0 && errno == EINTR) continue;
+        if (got == 0) {
             ADD_FAILURE() << "the child did not end in time: killed";
             kill(c.pid, SIGKILL);
-            waitpid(c.pid, &status, 0);
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const ssize_t n = read(c.err, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // the end of the child's standard error: it has ended
+        o.err.append(buffer, static_cast<size_t>(n));
     }
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(c.err, buffer, sizeof buffer)) > 0) o.err.append(buffer, static_cast<size_t>(n));
     close(c.err);
+    int status = 0;
+    waitpid(c.pid, &status, 0);
     o.exited = WIFEXITED(status);
     o.code = o.exited ? WEXITSTATUS(status) : -1;
     o.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
@@ -610,6 +619,35 @@ TEST(ResultsCutShort, AFailedWriteEndsTheRunAtItsNextStep)
         ASSERT_NE(reported, std::string::npos);
         EXPECT_NE(o.err.find("File too large\n", reported), std::string::npos);
         EXPECT_EQ(o.err.find("simulation failed"), std::string::npos);
+    }
+}
+
+// The demo block's state grows at a constant rate, so CVODE's steps grow
+// tenfold each: its second step passes tens of thousands of output times of
+// a fine grid. A failed write within it ends the run at the row in hand, not
+// after the step's last row.
+TEST(ResultsCutShort, AFailedWriteWithinALongStepEndsTheRunAtTheRowInHand)
+{
+    for (const char* name : {"run.mat", "run.csv"}) {
+        SCOPED_TRACE(name);
+        const std::string folder = folderFor(std::string("long-step-") + name);
+        // Room for the head and a few dozen rows.
+        const Outcome o = runToEnd({PLOVIX_SIM, "--stop-time=100", "--output-interval=1e-5", "--log-calls",
+                                    "--output-file=" + folder + "/" + name, PLOVIX_DEMO_BLOCK},
+                                   3000);
+        EXPECT_TRUE(o.exited && o.code == 1) << o.code << " " << o.signal;
+        const size_t secondStep = o.err.find("call Update t=", o.err.find("call Update t=0 ") + 1);
+        ASSERT_NE(secondStep, std::string::npos);
+        const double longStepFrom = std::strtod(o.err.c_str() + secondStep + 14, nullptr);
+        const size_t terminate = o.err.find("call Terminate t=");
+        ASSERT_NE(terminate, std::string::npos);
+        const double end = std::strtod(o.err.c_str() + terminate + 17, nullptr);
+        EXPECT_GT(end, longStepFrom);
+        EXPECT_LT(end, 0.01);
+        EXPECT_EQ(o.err.find("call Update t=", secondStep + 1), std::string::npos);
+        const size_t reported = o.err.find("plovix-sim: cannot write the results: ");
+        ASSERT_NE(reported, std::string::npos);
+        EXPECT_NE(o.err.find("File too large\n", reported), std::string::npos);
     }
 }
 
